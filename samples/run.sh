@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Runs the programs on the bundled samples: ./dev.sh samples calls it with the build folder.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+bin=$build/bin
+here=$(cd "$(dirname "$0")" && pwd)
+out=$build/samples-out
+mkdir -p "$out"
+cd "$out"
+echo "Working in $out"
+ran=0
+# Each program joins this list as it is built.
+if [ "$ran" = 0 ]; then
+  echo "No program runs on the samples yet: tnpconv and openairconv will convert the sample"
+  echo "airspace files here, and ptchk32 will check the sample NDB file with their map data."
+fi

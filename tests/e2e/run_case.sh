@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Runs one end-to-end case of a program and compares what it did with what was expected.
+#
+#   run_case.sh PROGRAM CASEDIR [EMULATOR...]
+#
+# CASEDIR holds:
+#   args              the command line after the program name, in shell quoting
+#   in/               optional: copied into a fresh working directory before the run
+#   stdin             optional: fed to standard input (else /dev/null)
+#   expected/exitcode the expected exit code (missing: 0)
+#   expected/stdout   optional: the expected standard output
+#   expected/files/   optional: files the run must leave in the working directory
+#   expected/absent   optional: names of files the run must not create, one per line
+#   mask              optional: extended regular expressions, one per line; a line that
+#                     matches one of them (here or in the program's folder, CASEDIR/../mask)
+#                     compares as "<masked>" on both sides (build dates, compiler names)
+# The string @SAMPLES@ in args stands for the project's samples/ folder.
+#
+# Set E2E_UPDATE=1 to write the actual results into expected/ instead of comparing.
+# Set E2E_KEEP=1 to keep the working directory of a failed case.
+set -u
+prog=$1; case_dir=$(cd "$2" && pwd); shift 2
+emulator=("$@")
+here=$(cd "$(dirname "$0")" && pwd)
+samples=$(cd "$here/../../samples" 2>/dev/null && pwd || echo "")
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/e2e.XXXXXX")
+cleanup() { if [ "${failed:-0}" = 0 ] || [ -z "${E2E_KEEP:-}" ]; then rm -rf "$work"; else echo "kept: $work"; fi; }
+trap cleanup EXIT
+[ -d "$case_dir/in" ] && cp -r "$case_dir/in/." "$work/"
+
+args_text=$(cat "$case_dir/args")
+args_text=${args_text//@SAMPLES@/$samples}
+eval "args=( $args_text )"
+stdin=/dev/null
+[ -f "$case_dir/stdin" ] && stdin=$case_dir/stdin
+
+out=$(mktemp -d "${TMPDIR:-/tmp}/e2e-out.XXXXXX")
+trap 'cleanup; rm -rf "$out"' EXIT
+( cd "$work" && exec "${emulator[@]}" "$prog" "${args[@]}" <"$stdin" >"$out/stdout" 2>"$out/stderr" )
+rc=$?
+
+masks=()
+for m in "$case_dir/../mask" "$case_dir/mask"; do
+  [ -f "$m" ] || continue
+  while IFS= read -r line || [ -n "$line" ]; do [ -n "$line" ] && masks+=("$line"); done <"$m"
+done
+# Masked lines become "<masked>"; CR before LF is kept, so line ends are compared too.
+mask_file() {
+  local f=$1
+  if [ ${#masks[@]} = 0 ]; then cat "$f"; return; fi
+  local script="" m
+  for m in "${masks[@]}"; do script+="/${m//\//\\/}/c\\
+<masked>
+"; done
+  sed -E "$script" "$f"
+}
+
+if [ -n "${E2E_UPDATE:-}" ]; then
+  mkdir -p "$case_dir/expected"
+  echo "$rc" >"$case_dir/expected/exitcode"
+  cp "$out/stdout" "$case_dir/expected/stdout"
+  if [ -d "$case_dir/expected/files" ]; then
+    for f in "$case_dir/expected/files"/*; do
+      [ -e "$f" ] && cp "$work/$(basename "$f")" "$f"
+    done
+  fi
+  echo "updated $case_dir"; exit 0
+fi
+
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+want_rc=0
+[ -f "$case_dir/expected/exitcode" ] && want_rc=$(tr -d ' \r\n' <"$case_dir/expected/exitcode")
+[ "$rc" = "$want_rc" ] || fail "exit code $rc, expected $want_rc"
+
+compare() { # expected actual label
+  if [ ! -f "$2" ]; then fail "$3 was not written"; return; fi
+  if ! diff -u --label "expected $3" --label "actual $3" <(mask_file "$1") <(mask_file "$2") >"$out/diff"; then
+    fail "$3 differs"; head -n 80 "$out/diff"
+  fi
+}
+[ -f "$case_dir/expected/stdout" ] && compare "$case_dir/expected/stdout" "$out/stdout" stdout
+if [ -d "$case_dir/expected/files" ]; then
+  for f in "$case_dir/expected/files"/*; do
+    [ -e "$f" ] || continue
+    compare "$f" "$work/$(basename "$f")" "$(basename "$f")"
+  done
+fi
+if [ -f "$case_dir/expected/absent" ]; then
+  while IFS= read -r name; do
+    [ -n "$name" ] && [ -e "$work/$name" ] && fail "$name was written"
+  done <"$case_dir/expected/absent"
+fi
+if [ "$failed" != 0 ]; then
+  echo "--- command: $prog ${args[*]}"
+  echo "--- stderr:"; head -n 40 "$out/stderr"
+  exit 1
+fi
+exit 0
