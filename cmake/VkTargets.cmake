@@ -1,4 +1,4 @@
-# Test helpers shared by every folder under tests/.
+# Target helpers shared by every folder: programs, unit tests, end-to-end cases.
 #
 #   vk_gtest(NAME SOURCES a.cpp b.cpp LIBS toolkit ...)
 #     one GoogleTest executable; every TEST becomes its own CTest case.
@@ -54,4 +54,15 @@ function(vk_e2e)
   endforeach()
   # A new case folder must show up without re-running cmake by hand.
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ARG_DIR}")
+endfunction()
+
+# vk_program(NAME SOURCES main.cpp LIBS lib... [WINDOWS_NAME name32])
+#   one program; the Windows build may carry another file name (tnpconv -> tnpconv32).
+function(vk_program name)
+  cmake_parse_arguments(ARG "" "WINDOWS_NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  if(WIN32 AND ARG_WINDOWS_NAME)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_WINDOWS_NAME})
+  endif()
 endfunction()
