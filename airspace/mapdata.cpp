@@ -1,0 +1,118 @@
+#include "mapdata.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+std::uint8_t xorChecksum(const std::uint8_t* p, std::size_t n) {
+    std::uint8_t sum = NAVmapHeaderT::kChecksumSeed;
+    for (std::size_t i = 0; i < n; ++i) sum ^= p[i];
+    return sum;
+}
+}  // namespace
+
+NAVmapHeaderT::NAVmapHeaderT() {
+    std::memset(static_cast<void*>(this), 0, sizeof *this);
+    magicNumber = kMagicNumber;
+}
+
+std::uint8_t NAVmapHeaderT::blockChecksum(std::size_t bytesPresent) const {
+    return xorChecksum(reinterpret_cast<const std::uint8_t*>(this),
+                       std::min<std::size_t>(aggregateLength, bytesPresent));
+}
+
+void NAVmapHeaderT::setCheckSum(std::size_t bytesPresent) {
+    checkSum = 0;
+    checkSum = blockChecksum(bytesPresent);
+}
+
+bool NAVmapHeaderT::blob_AOK(std::size_t bytesPresent) const {
+    return ::blob_AOK(this, bytesPresent);
+}
+
+AirSpaceSummary::AirSpaceSummary() {
+    std::memset(static_cast<void*>(this), 0, sizeof *this);
+}
+
+MapXYpointBASE PolygonStorage::GetPoint(std::size_t i) const {
+    MapXYpointBASE p;
+    std::memcpy(&p, reinterpret_cast<const std::uint8_t*>(this) + 2 + 4 * i, sizeof p);
+    return p;
+}
+
+void PolygonStorage::SetPoint(std::size_t i, const MapXYpointBASE& p) {
+    std::memcpy(reinterpret_cast<std::uint8_t*>(this) + 2 + 4 * i, &p, sizeof p);
+}
+
+ShapeRecordCursor::ShapeRecordCursor(const std::uint8_t* image, std::size_t limit,
+                                     std::uint32_t shapeArrayOffset, const AirSpaceSummary& summary)
+    : m_image(image),
+      m_limit(limit),
+      m_pos(std::size_t{shapeArrayOffset} + summary.shapeStorageHandle),
+      m_left(summary.shapeCnt) {}
+
+bool ShapeRecordCursor::next(const BaseShapeStorage*& record) {
+    if (m_left == 0 || m_failed) return false;
+    if (m_pos > m_limit || m_limit - m_pos < sizeof(BaseShapeStorage)) {
+        m_failed = true;
+        return false;
+    }
+    const auto* r = reinterpret_cast<const BaseShapeStorage*>(m_image + m_pos);
+    const std::size_t len = r->GetLength();
+    const std::size_t minLen =
+        r->GetType() == BaseShapeStorage::ConicSpline ? sizeof(ConicSplineStorage) : 2;
+    if (len < minLen || m_limit - m_pos < len) {
+        m_failed = true;
+        return false;
+    }
+    m_pos += len;
+    --m_left;
+    record = r;
+    return true;
+}
+
+bool blob_AOK(const void* image, std::size_t bytesPresent) {
+    if (image == nullptr || bytesPresent < sizeof(NAVmapHeaderT)) return false;
+    const auto* bytes = static_cast<const std::uint8_t*>(image);
+    NAVmapHeaderT hdr;
+    std::memcpy(static_cast<void*>(&hdr), bytes, sizeof hdr);
+
+    const std::uint32_t length = hdr.aggregateLength;
+    if (hdr.magicNumber != NAVmapHeaderT::kMagicNumber || length < sizeof(NAVmapHeaderT) ||
+        length > bytesPresent || length > NAVmapHeaderT::kMaxImageBytes)
+        return false;
+    if (xorChecksum(bytes, length) != 0) return false;
+
+    const std::size_t summaryEnd =
+        std::size_t{hdr.ASarrayOffset} + sizeof(AirSpaceSummary) * hdr.AScnt;
+    if (summaryEnd > length || hdr.shapeArrayOffset > length) return false;
+
+    for (unsigned i = 0; i < hdr.AScnt; ++i) {
+        AirSpaceSummary s;
+        std::memcpy(static_cast<void*>(&s), bytes + hdr.ASarrayOffset + sizeof s * i, sizeof s);
+        ShapeRecordCursor cursor(bytes, length, hdr.shapeArrayOffset, s);
+        const BaseShapeStorage* rec;
+        while (cursor.next(rec)) {
+        }
+        if (cursor.failed()) return false;
+    }
+    return true;
+}
+
+NAVmapHeaderT* PF_MapDataAccessor::pMapHdr = nullptr;
+std::size_t PF_MapDataAccessor::s_bytesPresent = 0;
+
+void PF_MapDataAccessor::SetBlobAddress(void* image, std::size_t bytesPresent) {
+    if (image == nullptr || bytesPresent < sizeof(NAVmapHeaderT)) {
+        pMapHdr = nullptr;
+        s_bytesPresent = 0;
+        return;
+    }
+    pMapHdr = static_cast<NAVmapHeaderT*>(image);
+    s_bytesPresent = bytesPresent;
+}
+
+std::size_t PF_MapDataAccessor::readableBytes() {
+    if (pMapHdr == nullptr) return 0;
+    return std::min<std::size_t>(pMapHdr->aggregateLength, s_bytesPresent);
+}
