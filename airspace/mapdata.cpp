@@ -34,6 +34,13 @@ AirSpaceSummary::AirSpaceSummary() {
     std::memset(static_cast<void*>(this), 0, sizeof *this);
 }
 
+const char* const kTooManyShapesText = "Too many shapes in one airspace (more than 255) !";
+
+void countShapeRecord(std::uint8_t& shapeCnt) {
+    if (shapeCnt == 255) throw kTooManyShapesText;
+    ++shapeCnt;
+}
+
 MapXYpointBASE PolygonStorage::GetPoint(std::size_t i) const {
     MapXYpointBASE p;
     std::memcpy(&p, reinterpret_cast<const std::uint8_t*>(this) + 2 + 4 * i, sizeof p);

@@ -130,6 +130,14 @@ static_assert(sizeof(ConicSplineStorage) == 14);
 
 #pragma pack(pop)
 
+// Message text thrown when an airspace would need more shape records than the
+// 8-bit shapeCnt can count.
+extern const char* const kTooManyShapesText;
+
+// Counts one more shape record of an airspace, throwing kTooManyShapesText
+// rather than letting the count wrap.
+void countShapeRecord(std::uint8_t& shapeCnt);
+
 // Checks an image of which `bytesPresent` bytes are readable at `image`: the magic
 // number, a length between 90 bytes and both `bytesPresent` and 65536, a zero
 // checksum, a summary array and shape area inside the length, and for every
