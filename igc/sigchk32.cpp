@@ -1,0 +1,66 @@
+// sigchk32: checks the security record of one IGC file written from a VK40 flight log.
+// Exit code 0 when the file validates, 1 otherwise (usage, unreadable file, mismatch).
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "vali.h"
+
+namespace {
+
+void printUsage() {
+    std::printf("SIGCHK32 This program requires a file name as an argument as follows:\n");
+    std::printf("    SIGCHK32 84kq0421.igc\n");
+}
+
+int fatal(const char* message) {
+    std::printf("SIGCHK32 Fatal error: %s\n", message);
+    return 1;
+}
+
+int run(const SigchkCommandLine& cmd) {
+    try {
+        validateIGCFile(cmd.fileName);
+    } catch (const IgcOpenFailure& e) {
+        std::fprintf(stderr, "SIGCHK32 could not open %s\n", e.path().c_str());
+        return fatal(e.what());
+    } catch (const IgcCheckFailure& e) {
+        if (!e.detail().empty()) std::printf("SIGCHK32 %s\n", e.detail().c_str());
+        return fatal(e.what());
+    }
+    std::printf("SIGCHK32 RAVO VK40 log file signature checks AOK\n");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        std::printf("SIGCHK32 Version 1.2\n");
+        std::printf("SIGCHK32 Copyright (C) RAVO. All rights reserved.\n");
+        const SigchkCommandLine cmd =
+            parseSigchkCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+        if (cmd.action == SigchkCommandLine::kHelpAtOnce) {
+            printUsage();
+            return 1;
+        }
+        std::printf("SIGCHK32 For help, start this program by typing:     SIGCHK32  -?\n");
+        switch (cmd.action) {
+            case SigchkCommandLine::kUnknownOption:
+                std::printf("SIGCHK32 Unknown Option:  %s  -------\n", cmd.badOption.c_str());
+                printUsage();
+                return 1;
+            case SigchkCommandLine::kCheck:
+                return run(cmd);
+            default:
+                printUsage();
+                return 1;
+        }
+    } catch (const std::exception& e) {
+        return fatal(e.what());
+    } catch (...) {
+        std::printf("SIGCHK32 Unknown exception, program terminated\n");
+        return 1;
+    }
+}
