@@ -44,9 +44,12 @@ bool IGC_MD5_digest::close() {
 bool IGC_MD5_digest::writeLine(const char* text) {
     if (!text) return false;
     if (!isDigested(text)) return true;
+    // One update per line: a file holds tens of thousands of short lines.
     const auto len = static_cast<std::uint8_t>(std::strlen(text));
-    md5_.update(text, len);
-    md5_.update(&len, 1);
+    unsigned char input[256];
+    std::memcpy(input, text, len);
+    input[len] = len;
+    md5_.update(input, len + 1u);
     return true;
 }
 
