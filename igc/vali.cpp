@@ -7,8 +7,9 @@
 
 namespace {
 
-std::string lineDetail(std::size_t lineNumber, const char* what) {
-    return "Line " + std::to_string(lineNumber) + " " + what;
+IgcCheckFailure lineTooLong(std::size_t lineNumber) {
+    return IgcCheckFailure(kSignatureMismatch, "Line " + std::to_string(lineNumber) +
+                                                   " is longer than 99 characters: not a VK40 log");
 }
 
 }  // namespace
@@ -22,10 +23,7 @@ void IGCsignatureCheck::feed(const char* data, std::size_t n) {
     while (n > 0) {
         const auto* lf = static_cast<const char*>(std::memchr(data, '\n', n));
         const std::size_t take = lf ? static_cast<std::size_t>(lf - data) : n;
-        if (take > sizeof line_ - lineLen_)
-            throw IgcCheckFailure(
-                kSignatureMismatch,
-                lineDetail(lineNumber_ + 1, "is longer than 99 characters: not a VK40 log"));
+        if (take > sizeof line_ - lineLen_) throw lineTooLong(lineNumber_ + 1);
         std::memcpy(line_ + lineLen_, data, take);
         lineLen_ += take;
         if (!lf) return;
@@ -50,13 +48,10 @@ void IGCsignatureCheck::takeLine() {
     std::size_t len = lineLen_;
     lineLen_ = 0;
     if (len > 0 && line_[len - 1] == '\r') --len;
-    if (len > kIgcMaxLine)
-        throw IgcCheckFailure(
-            kSignatureMismatch,
-            lineDetail(lineNumber_, "is longer than 99 characters: not a VK40 log"));
+    if (len > kIgcMaxLine) throw lineTooLong(lineNumber_);
     if (std::memchr(line_, '\0', len))
-        throw IgcCheckFailure(kSignatureMismatch,
-                              lineDetail(lineNumber_, "holds a zero byte: not a VK40 log"));
+        throw IgcCheckFailure(kSignatureMismatch, "Line " + std::to_string(lineNumber_) +
+                                                      " holds a zero byte: not a VK40 log");
     line_[len] = '\0';
     digest_.writeLine(line_);
     if (line_[0] != 'G') return;
@@ -74,7 +69,9 @@ void validateIGCFile(const std::string& path) {
     char buffer[64 * 1024];
     std::size_t got;
     while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) check.feed(buffer, got);
-    if (std::ferror(file.get())) throw IgcCheckFailure(kFileReadError);
+    // A directory opens on some systems and only fails here: it is as unreadable as a
+    // missing file, and reported the same way.
+    if (std::ferror(file.get())) throw IgcOpenFailure(path);
     check.finish();
 }
 

@@ -33,7 +33,7 @@ class IgcCheckFailure : public std::runtime_error {
     std::string detail_;
 };
 
-// The file could not be opened; the verdict is kFileReadError.
+// The file could not be opened or read; the verdict is kFileReadError.
 class IgcOpenFailure : public IgcCheckFailure {
   public:
     explicit IgcOpenFailure(std::string path)
@@ -68,8 +68,8 @@ class IGCsignatureCheck {
     bool sawBytes_ = false;
 };
 
-// Checks the named file; throws IgcOpenFailure when it cannot be opened, IgcCheckFailure
-// (kFileReadError) when reading fails, and as IGCsignatureCheck.
+// Checks the named file; throws IgcOpenFailure when it cannot be opened or read, and as
+// IGCsignatureCheck.
 void validateIGCFile(const std::string& path);
 
 // sigchk32's command line, read argument by argument (option letters in either case).
