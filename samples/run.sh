@@ -14,6 +14,10 @@ if [ -x "$bin/sigchk32" ]; then
   "$bin/sigchk32" "$here/37FQ0421.IGC"
   ran=1
 fi
+if [ -x "$bin/loghint" ]; then
+  "$bin/loghint" "$here/37FQ0421.IGC"
+  ran=1
+fi
 if [ "$ran" = 0 ]; then
   echo "No program runs on the samples yet: tnpconv and openairconv will convert the sample"
   echo "airspace files here, and ptchk32 will check the sample NDB file with their map data."
