@@ -18,6 +18,11 @@ if [ -x "$bin/loghint" ]; then
   "$bin/loghint" "$here/37FQ0421.IGC"
   ran=1
 fi
+if [ -x "$bin/ptchk32" ]; then
+  cp "$here/LINDHOF.NDB" .
+  "$bin/ptchk32" -d LINDHOF.NDB
+  ran=1
+fi
 if [ "$ran" = 0 ]; then
   echo "No program runs on the samples yet: tnpconv and openairconv will convert the sample"
   echo "airspace files here, and ptchk32 will check the sample NDB file with their map data."
