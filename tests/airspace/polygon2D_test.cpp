@@ -160,6 +160,10 @@ struct UnionCase {
     const char* expected;  // vertices of the union in order; nullptr: no_overlap
 };
 
+void PrintTo(const UnionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PolygonUnion : public testing::TestWithParam<UnionCase> {};
 
 TEST_P(PolygonUnion, Outline) {
