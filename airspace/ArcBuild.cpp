@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "mapBuild.h"
 #include "mapdata.h"
 #include "n_assert.h"
 
@@ -133,4 +134,46 @@ int WriteArcConics(const ArcConicsT& arc, std::uint8_t& shapeCnt, char*& pShapeS
         spaceAvail -= sizeof(ConicSplineStorage);
     }
     return static_cast<int>(sizeof(ConicSplineStorage) * arc.conicCnt);
+}
+
+// ---- the arc components of the airspace model
+
+namespace {
+const double kMapUnitsPerNM = 45.21484375;
+}
+
+int AirspaceArcAngle::TranslateToVK40(bool& firstPoint, Map_XY_BoundingBox& box,
+                                      std::uint8_t& shapeCnt, char*& pShapeSpace,
+                                      std::uint32_t& spaceAvail) const {
+    const double a1 = startAngleDeg * kPi / 180;
+    const double a2 = endAngleDeg * kPi / 180;
+    const double radius = kMapUnitsPerNM * radiusNM;
+    MapXYpoint c;
+    MapXY_from_NavLatLongPoint(c, center);
+    ArcConicsT arc;
+    GenerateArc(arc, firstPoint, box, a1, a2, radius, clockwise, c, offsetAt(a1, radius),
+                offsetAt(a2, radius));
+    return WriteArcConics(arc, shapeCnt, pShapeSpace, spaceAvail);
+}
+
+int AirspaceArcEndpoint::TranslateToVK40(bool& firstPoint, Map_XY_BoundingBox& box,
+                                         std::uint8_t& shapeCnt, char*& pShapeSpace,
+                                         std::uint32_t& spaceAvail) const {
+    MapXYpoint c, s, e;
+    MapXY_from_NavLatLongPoint(c, center);
+    MapXY_from_NavLatLongPoint(s, start);
+    MapXY_from_NavLatLongPoint(e, end);
+    const MapXYpoint d1(static_cast<MapXY_T>(s.Get_X() - c.Get_X()),
+                        static_cast<MapXY_T>(s.Get_Y() - c.Get_Y()));
+    const MapXYpoint d2(static_cast<MapXY_T>(e.Get_X() - c.Get_X()),
+                        static_cast<MapXY_T>(e.Get_Y() - c.Get_Y()));
+    if (d1 == MapXYpoint() || d2 == MapXYpoint()) throw "Zero radius arc !";
+    // The start point's distance is the radius; the end point keeps its own.
+    const double radius =
+        std::sqrt(double(d1.Get_X()) * d1.Get_X() + double(d1.Get_Y()) * d1.Get_Y());
+    const double a1 = std::atan2(d1.Get_X(), d1.Get_Y());
+    const double a2 = std::atan2(d2.Get_X(), d2.Get_Y());
+    ArcConicsT arc;
+    GenerateArc(arc, firstPoint, box, a1, a2, radius, clockwise, c, d1, d2);
+    return WriteArcConics(arc, shapeCnt, pShapeSpace, spaceAvail);
 }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "custchar.h"
 #include "le_types.h"
 #include "mapTypes.h"
 
@@ -53,7 +54,7 @@ static_assert(sizeof(NAVmapHeaderT) == 90);
 struct AirSpaceSummary {
     static constexpr std::size_t kNameLength = 12;
 
-    char name[kNameLength];  // device characters; 0-terminated only when shorter
+    NAVcustomChar_T name[kNameLength];  // 0-terminated only when shorter
     MapAltitudeT floor;
     MapAltitudeT ceiling;
     Map_XY_BoundingBox boundingBox;
