@@ -4,6 +4,12 @@
 #     one GoogleTest executable; every TEST becomes its own CTest case.
 #   vk_e2e(PROGRAM target DIR folder)
 #     one CTest case per case folder below DIR (see tests/e2e/run_case.sh).
+#
+# Windows cross builds run their tests under Wine: see VkWindows.cmake (VK_WINE).
+
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+  include(VkWindows)
+endif()
 
 if(BUILD_TESTING AND NOT TARGET GTest::gtest_main)
   # GoogleTest is built from source so that it gets the same compiler and flags as
@@ -32,6 +38,10 @@ function(vk_gtest name)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   target_compile_definitions(${name} PRIVATE
     VK_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}" VK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  if(VK_WINE)
+    # The test list is read from the program's standard output: CR LF there under Wine.
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${VK_WINE} --lf)
+  endif()
   # PRE_TEST: listing the tests happens when CTest runs, so a build never needs to
   # execute what it built (a cross build may not be able to).
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
@@ -50,6 +60,9 @@ function(vk_e2e)
         COMMAND bash "${VK_E2E_RUNNER}" "$<TARGET_FILE:${ARG_PROGRAM}>" "${case}"
                 ${CMAKE_CROSSCOMPILING_EMULATOR})
       set_tests_properties(e2e.${ARG_PROGRAM}.${case_name} PROPERTIES LABELS e2e)
+      if(WIN32)
+        set_tests_properties(e2e.${ARG_PROGRAM}.${case_name} PROPERTIES ENVIRONMENT E2E_WINDOWS=1)
+      endif()
     endif()
   endforeach()
   # A new case folder must show up without re-running cmake by hand.

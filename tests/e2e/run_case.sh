@@ -14,7 +14,19 @@
 #   mask              optional: extended regular expressions, one per line; a line that
 #                     matches one of them (here or in the program's folder, CASEDIR/../mask)
 #                     compares as "<masked>" on both sides (build dates, compiler names)
+#   textmode          optional: names of files in expected/files/ that the program writes
+#                     with the platform's line ends (text mode), one per line; here or in
+#                     CASEDIR/../textmode. See "Windows builds" below.
 # The string @SAMPLES@ in args stands for the project's samples/ folder.
+#
+# Windows builds: the Windows build folders run this script with Wine as EMULATOR and
+# E2E_WINDOWS=1 in the environment (set by CMake). Standard output is then written in
+# text mode with CR LF line ends; it is compared after CR LF becomes LF, so one
+# expected/stdout serves Linux and Windows. Files the program writes are compared byte
+# for byte, because their line ends belong to their format (an NDB file ends its lines
+# with CR LF everywhere). A file written in text mode on purpose is listed in `textmode`
+# and is compared like standard output. With E2E_UPDATE=1 on Windows, standard output
+# and the `textmode` files are stored with LF line ends.
 #
 # Set E2E_UPDATE=1 to write the actual results into expected/ instead of comparing.
 # Set E2E_KEEP=1 to keep the working directory of a failed case.
@@ -45,6 +57,21 @@ for m in "$case_dir/../mask" "$case_dir/mask"; do
   [ -f "$m" ] || continue
   while IFS= read -r line || [ -n "$line" ]; do [ -n "$line" ] && masks+=("$line"); done <"$m"
 done
+textmode=()
+for m in "$case_dir/../textmode" "$case_dir/textmode"; do
+  [ -f "$m" ] || continue
+  while IFS= read -r line || [ -n "$line" ]; do [ -n "$line" ] && textmode+=("$line"); done <"$m"
+done
+# is_text NAME: whether the actual NAME has the platform's line ends (see the header).
+is_text() {
+  [ "${E2E_WINDOWS:-}" = 1 ] || return 1
+  [ "$1" = stdout ] && return 0
+  local t
+  for t in "${textmode[@]}"; do [ "$t" = "$1" ] && return 0; done
+  return 1
+}
+# to_lf NAME FILE: FILE as it would read on Linux.
+to_lf() { if is_text "$1"; then sed 's/\r$//' "$2"; else cat "$2"; fi; }
 # Masked lines become "<masked>"; CR before LF is kept, so line ends are compared too.
 mask_file() {
   local f=$1
@@ -59,10 +86,11 @@ mask_file() {
 if [ -n "${E2E_UPDATE:-}" ]; then
   mkdir -p "$case_dir/expected"
   echo "$rc" >"$case_dir/expected/exitcode"
-  cp "$out/stdout" "$case_dir/expected/stdout"
+  to_lf stdout "$out/stdout" >"$case_dir/expected/stdout"
   if [ -d "$case_dir/expected/files" ]; then
     for f in "$case_dir/expected/files"/*; do
-      [ -e "$f" ] && cp "$work/$(basename "$f")" "$f"
+      name=$(basename "$f")
+      [ -e "$f" ] && [ -e "$work/$name" ] && to_lf "$name" "$work/$name" >"$f"
     done
   fi
   echo "updated $case_dir"; exit 0
@@ -76,8 +104,13 @@ want_rc=0
 
 compare() { # expected actual label
   if [ ! -f "$2" ]; then fail "$3 was not written"; return; fi
-  if ! diff -u --label "expected $3" --label "actual $3" <(mask_file "$1") <(mask_file "$2") >"$out/diff"; then
-    fail "$3 differs"; head -n 80 "$out/diff"
+  if ! diff -u --label "expected $3" --label "actual $3" <(mask_file "$1") \
+      <(to_lf "$3" "$2" >"$out/actual" && mask_file "$out/actual") >"$out/diff"; then
+    if cmp -s <(mask_file "$1" | tr -d '\r') <(mask_file "$out/actual" | tr -d '\r'); then
+      fail "$3 differs in line ends only (CR LF against LF)"
+    else
+      fail "$3 differs"; head -n 80 "$out/diff"
+    fi
   fi
 }
 [ -f "$case_dir/expected/stdout" ] && compare "$case_dir/expected/stdout" "$out/stdout" stdout
