@@ -2,16 +2,24 @@
 # The two everyday commands of the project:
 #
 #   ./dev.sh samples        build the programs and run them on the bundled samples
-#   ./dev.sh test [LANE...] build and run every test; LANE picks some of: native sanitize
+#   ./dev.sh test [LANE...] build and run every test; LANE picks some of:
+#                           native sanitize win64 win32 (default: all of them)
 #
 # On a fresh Debian machine, run as root: missing packages are installed with apt-get.
-# Without root, the apt-get line to run is printed instead.
+# Without root, the apt-get line to run is printed instead, and a lane whose packages
+# are missing is reported as SKIPPED at the end (an error when named on the command
+# line, or with REQUIRE_ALL_LANES=1).
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
 JOBS=${JOBS:-$(nproc)}
 
 BASE_PKGS=(cmake ninja-build g++ googletest libssl-dev)
+# Packages of the lanes that need more than BASE_PKGS.
+declare -A LANE_PKGS=(
+    [win64]="g++-mingw-w64-x86-64-posix wine64"
+    [win32]="g++-mingw-w64-i686-posix"
+)
 
 log() { printf '\n=== %s\n' "$*"; }
 
@@ -61,6 +69,26 @@ lane_sanitize() {
         run_ctest build/sanitize
 }
 
+# The x86_64 Windows build, its tests run under Wine (see cmake/VkWindows.cmake).
+lane_win64() {
+    log "Windows x86_64 cross build (MinGW-w64), tests under Wine (build/win64)"
+    build build/win64 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-x86_64.cmake"
+    local wine=$ROOT/build/win64/wine-run
+    # One wineserver for the whole run: each test then starts in a tenth of a second.
+    "$wine" --start
+    trap '"$ROOT/build/win64/wine-run" --stop' EXIT
+    run_ctest build/win64
+    "$wine" --stop
+    trap - EXIT
+}
+
+# The i686 Windows build: compiled only, this machine cannot run 32-bit Windows programs.
+lane_win32() {
+    log "Windows i686 cross build (MinGW-w64), built only (build/win32)"
+    build build/win32 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-i686.cmake"
+    bash "$ROOT/cmake/check-imports.sh" i686-w64-mingw32-objdump build/win32/bin
+}
+
 cmd_samples() {
     ensure_pkgs "${BASE_PKGS[@]}" || exit 1
     log "building (build/native)"
@@ -70,13 +98,28 @@ cmd_samples() {
 
 cmd_test() {
     ensure_pkgs "${BASE_PKGS[@]}" || exit 1
-    local lanes=("$@")
-    [ ${#lanes[@]} = 0 ] && lanes=(native sanitize)
-    local lane
+    local lanes=("$@") strict=${REQUIRE_ALL_LANES:-}
+    if [ ${#lanes[@]} = 0 ]; then lanes=(native sanitize win64 win32); else strict=1; fi
+    local lane passed=() skipped=()
     for lane in "${lanes[@]}"; do
         declare -F "lane_$lane" >/dev/null || { echo "unknown lane: $lane"; exit 2; }
-        "lane_$lane"
     done
+    for lane in "${lanes[@]}"; do
+        # shellcheck disable=SC2086
+        if ! ensure_pkgs ${LANE_PKGS[$lane]:-}; then
+            log "SKIPPED lane $lane: packages missing (see the apt-get line above)"
+            skipped+=("$lane")
+            continue
+        fi
+        "lane_$lane"
+        passed+=("$lane")
+    done
+    if [ ${#skipped[@]} != 0 ]; then
+        log "lanes passed: ${passed[*]:-none}"
+        log "SKIPPED lanes: ${skipped[*]} (packages missing; run as root to install them)"
+        [ -n "$strict" ] && exit 1
+        return 0
+    fi
     log "all lanes passed: ${lanes[*]}"
 }
 

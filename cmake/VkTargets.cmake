@@ -38,9 +38,8 @@ function(vk_gtest name)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   target_compile_definitions(${name} PRIVATE
     VK_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}" VK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  if(VK_WINE)
-    # The test list is read from the program's standard output: CR LF there under Wine.
-    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${VK_WINE} --lf)
+  if(VK_GTEST_EMULATOR)
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${VK_GTEST_EMULATOR})
   endif()
   # PRE_TEST: listing the tests happens when CTest runs, so a build never needs to
   # execute what it built (a cross build may not be able to).
