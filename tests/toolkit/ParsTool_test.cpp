@@ -1,7 +1,8 @@
 #include "ParsTool.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+
+#include "assert_failure.h"
 
 #include <climits>
 #include <sstream>
@@ -38,17 +39,13 @@ TEST(StringHelpers, ContainedAndEatenRemovesTheFirstOccurrence) {
     EXPECT_EQ(s, "");
 }
 
-// The assertion prints on standard output; the child sends it to stderr, where the
-// death test can see it.
 TEST(StringHelpersDeathTest, ContainedAndEatenWithEmptyTargetStopsOnTheAssertion) {
-    EXPECT_EXIT(
+    EXPECT_ASSERT_FAILS(
         {
-            dup2(2, 1);
             std::string s = "ABC";
             ContainedAndEaten(s, "");
         },
-        testing::ExitedWithCode(1),
-        "^& ASSERT failed: target.length\\(\\), file ParsTool, line [0-9]+\n$");
+        "target.length()", "ParsTool");
 }
 
 // ---- Stream token readers --------------------------------------------------------
