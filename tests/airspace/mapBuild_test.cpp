@@ -240,11 +240,13 @@ TEST_F(MapModel, CorridorPolygonDebugFile) {
     EXPECT_EQ(content.str(), "3\n0 0\n10 -3\n0 10\n");
 }
 
-TEST_F(MapModel, AirwayPointsWriteNothing) {
+TEST_F(MapModel, ComponentsThatWriteNothing) {
     AirSpaceDef def;
     auto seg = std::make_unique<AirwaySegmentPoints>(MapAltitudeT(), MapAltitudeT(), 5);
     seg->AddPoint(kHome);
     def.AddComponent(std::move(seg));
+    def.AddComponent(std::make_unique<AirspaceArcAngle>(true, 30, 30, 2.0, kHome));
+    def.AddComponent(std::make_unique<AirspacePointList>());
     EXPECT_EQ(translate(def, 100), 0);
     EXPECT_EQ(left, 100u);
     EXPECT_EQ(summary.shapeCnt, 0);
