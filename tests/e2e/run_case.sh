@@ -9,6 +9,7 @@
 #   stdin             optional: fed to standard input (else /dev/null)
 #   expected/exitcode the expected exit code (missing: 0)
 #   expected/stdout   optional: the expected standard output
+#   expected/stderr   optional: the expected standard error (compared like stdout)
 #   expected/files/   optional: files the run must leave in the working directory
 #   expected/absent   optional: names of files the run must not create, one per line
 #   mask              optional: extended regular expressions, one per line; a line that
@@ -65,7 +66,7 @@ done
 # is_text NAME: whether the actual NAME has the platform's line ends (see the header).
 is_text() {
   [ "${E2E_WINDOWS:-}" = 1 ] || return 1
-  [ "$1" = stdout ] && return 0
+  case $1 in stdout | stderr) return 0 ;; esac
   local t
   for t in "${textmode[@]}"; do [ "$t" = "$1" ] && return 0; done
   return 1
@@ -87,6 +88,7 @@ if [ -n "${E2E_UPDATE:-}" ]; then
   mkdir -p "$case_dir/expected"
   echo "$rc" >"$case_dir/expected/exitcode"
   to_lf stdout "$out/stdout" >"$case_dir/expected/stdout"
+  [ -f "$case_dir/expected/stderr" ] && to_lf stderr "$out/stderr" >"$case_dir/expected/stderr"
   if [ -d "$case_dir/expected/files" ]; then
     for f in "$case_dir/expected/files"/*; do
       name=$(basename "$f")
@@ -114,6 +116,7 @@ compare() { # expected actual label
   fi
 }
 [ -f "$case_dir/expected/stdout" ] && compare "$case_dir/expected/stdout" "$out/stdout" stdout
+[ -f "$case_dir/expected/stderr" ] && compare "$case_dir/expected/stderr" "$out/stderr" stderr
 if [ -d "$case_dir/expected/files" ]; then
   for f in "$case_dir/expected/files"/*; do
     [ -e "$f" ] || continue

@@ -1,0 +1,289 @@
+// AirSpaceSite::OutputNDB: the last step of a conversion. Fixes the map home point,
+// drops airspaces out of reach, turns airway centre lines into corridor polygons,
+// translates every airspace into one map data image and writes it as NDB "A" lines
+// behind a commented header and size report.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "airway.h"
+#include "coordint.h"
+#include "mapBuild.h"
+#include "mapOutput.h"
+#include "mapdata.h"
+
+namespace {
+
+// Airspaces must lie within this distance of home: map coordinates are 16-bit units of
+// 4096 cm, which reach about 1342 km.
+const std::int32_t kLimitBoxCM = 125000000;
+const double kMapUnitsPerNM = 45.21484375;
+const int kMaxPolygonPoints = 1023;
+// The instrument keeps 103 bytes per navigation point; the map data shares that memory.
+const int kBytesPerPoint = 103;
+const int kSite1Points = 600;
+const int kSite2Points = 900;
+const int kValuesPerLine = 20;
+
+typedef Generic_BoundingBox<NavLatLongPoint> GeoBox;
+
+std::int32_t clamp32(std::int64_t v) {
+    if (v > std::numeric_limits<std::int32_t>::max())
+        return std::numeric_limits<std::int32_t>::max();
+    if (v < std::numeric_limits<std::int32_t>::min())
+        return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(v);
+}
+
+// The box reaching `cm` centimetres north, south, east and west of the site origin.
+GeoBox boxAroundOrigin(std::int64_t cm) {
+    const std::int32_t d = clamp32(cm);
+    const NavLatLongPoint& home = site_getOrigin();
+    const std::int64_t north = site_latitudeFromDY(d);
+    const std::int64_t south = 2 * static_cast<std::int64_t>(home.latitude.ll) - north;
+    const std::int64_t east = site_longitudeFromDXDY(d, 0);
+    const std::int64_t west = 2 * static_cast<std::int64_t>(home.longitude.ll) - east;
+    GeoBox box;
+    box.lowerLeft = NavLatLongPoint(clamp32(std::min(north, south)), clamp32(std::min(east, west)));
+    box.upperRight =
+        NavLatLongPoint(clamp32(std::max(north, south)), clamp32(std::max(east, west)));
+    return box;
+}
+
+// Whether every corner of the box lands on a map coordinate that 16 bits can hold.
+// Longitude scales with the mean latitude of point and home, so a box that is inside
+// the limit box at home's latitude can still reach beyond the map near its corners.
+bool boxFitsMap(const GeoBox& b) {
+    const std::int64_t kMaxCM = 32767LL * 4096;
+    for (NAVLatLongT lat : {b.lowerLeft.latitude.ll, b.upperRight.latitude.ll})
+        for (NAVLatLongT lon : {b.lowerLeft.longitude.ll, b.upperRight.longitude.ll}) {
+            const std::int64_t dx = dx_from_longitude(lon, lat), dy = dy_from_latitude(lat);
+            if (dx > kMaxCM || dx < -kMaxCM || dy > kMaxCM || dy < -kMaxCM) return false;
+        }
+    return true;
+}
+
+// ---- Airway corridors -------------------------------------------------------------
+
+std::string airwayFailureText(const std::string& name) {
+    return "airspace processing failed on AIRWAY \"" + name + "\"!";
+}
+
+std::int32_t roundHalfAway(double v) {
+    return static_cast<std::int32_t>(v > 0 ? v + 0.5 : v - 0.5);
+}
+
+class FileCloser {
+  public:
+    explicit FileCloser(std::FILE* f) : m_f(f) {}
+    ~FileCloser() {
+        if (m_f) std::fclose(m_f);
+    }
+    std::FILE* get() const { return m_f; }
+
+  private:
+    std::FILE* m_f;
+};
+
+void writeCenterline(const Airway& airway, const std::string& name) {
+    FileCloser f(std::fopen(kASPolygonFileName, fileMode));
+    if (!f.get()) return;
+    Airway::point_array_t points;
+    airway.get_centerline_points(points);
+    std::fprintf(f.get(), "C%d  # %s\n", static_cast<int>(points.size()), name.c_str());
+    for (std::size_t i = 0; i < points.size(); ++i)
+        std::fprintf(f.get(), "%1.0f %1.0f\n", points[i].x, points[i].y);
+    fileMode = "at";
+}
+
+// The corridor polygons of the airway that `def` ends, as AWY definitions.
+std::vector<std::unique_ptr<AirSpaceDef>> corridorDefinitions(Airway& airway,
+                                                              const std::string& name) {
+    ASPolygonList polygons;
+    try {
+        if (!airway.get_airway_polygons(polygons))
+            std::cout << "Warning: truncated AIRWAY \"" << name << "\" - suspicious input data\n";
+        polygons.merge();
+    } catch (const polygon2D::loop_limit&) {
+        throw airwayFailureText(name);
+    } catch (const Airway::too_few_points&) {
+        // An airway of one point, or two equal points in a row: without these the run
+        // would end with no hint at which airway is at fault.
+        throw airwayFailureText(name);
+    } catch (const AirwaySegment::too_few_airway_segments&) {
+        throw airwayFailureText(name);
+    } catch (const vector2D::zero_vector&) {
+        throw airwayFailureText(name);
+    }
+    if (g_enableASPolygonOutput) writeCenterline(airway, name);
+
+    std::vector<std::unique_ptr<AirSpaceDef>> defs;
+    for (auto it = polygons.begin(); it != polygons.end(); ++it) {
+        auto def = std::make_unique<AirSpaceDef>();
+        def->name = name;
+        def->type = AWY;
+        auto poly = std::make_unique<AirwayPolygon>();
+        for (const auto& vertex : it->m_polygon) {
+            if (static_cast<int>(poly->ptList.size()) >= kMaxPolygonPoints)
+                throw "Exceeded maximum number of points (" + std::to_string(kMaxPolygonPoints) +
+                    ") listed sequentially in one airspace";
+            // Map coordinates held in the point's fields: latitude = y, longitude = x.
+            poly->AddPoint(
+                NavLatLongPoint(roundHalfAway(vertex.point.y), roundHalfAway(vertex.point.x)));
+        }
+        def->airspaceComponentBaseList.push_back(std::move(poly));
+        defs.push_back(std::move(def));
+    }
+    return defs;
+}
+
+}  // namespace
+
+// ---- OutputNDB -----------------------------------------------------------------------
+
+namespace {
+
+// The process-wide image: PF_MapDataAccessor keeps pointing at it after the run.
+std::vector<std::uint8_t>& imageBuffer() {
+    static std::vector<std::uint8_t> blob;
+    return blob;
+}
+
+bool isAirwayPoint(const AirSpaceDef& def, AirwaySegmentPoints*& pts) {
+    pts = nullptr;
+    if (def.type != AWY_segment) return false;
+    if (!def.airspaceComponentBaseList.empty()) {
+        auto* p = dynamic_cast<AirwaySegmentPoints*>(def.airspaceComponentBaseList.front().get());
+        if (p && !p->ptList.empty()) pts = p;
+    }
+    return true;
+}
+
+}  // namespace
+
+void AirSpaceSite::ClipToLimits() {
+    const GeoBox limitBox = boxAroundOrigin(kLimitBoxCM);
+    const bool clipping = asmain.clipKM > 0;
+    const GeoBox clipBox = boxAroundOrigin(static_cast<std::int64_t>(asmain.clipKM) * 100000);
+    for (auto it = airspaceList.begin(); it != airspaceList.end();) {
+        const GeoBox box = (*it)->GetBoundingBox();
+        const bool keep = box.BoxIsInside(limitBox) && boxFitsMap(box) &&
+                          (!clipping || clipBox.BoxIntersects(box));
+        it = keep ? std::next(it) : airspaceList.erase(it);
+    }
+}
+
+void AirSpaceSite::ReplaceAirwaysByCorridors() {
+    Airway airway;
+    for (auto it = airspaceList.begin(); it != airspaceList.end();) {
+        AirwaySegmentPoints* pts;
+        if (!isAirwayPoint(**it, pts)) {
+            ++it;
+            continue;
+        }
+        if (pts) {
+            MapXYpoint origin;
+            MapXY_from_NavLatLongPoint(origin, pts->ptList.front());
+            AirwaySegment segment;
+            segment.m_origin = point2D(origin.Get_X(), origin.Get_Y());
+            segment.m_width = 0.5 * pts->width * kMapUnitsPerNM;
+            segment.m_ceiling = pts->ceiling;
+            segment.m_floor = pts->floor;
+            airway.add_segment(segment);
+            if (pts->isLastPt) {
+                for (auto& def : corridorDefinitions(airway, (*it)->name))
+                    airspaceList.insert(it, std::move(def));
+                airway.erase_to_end(airway.m_head);
+            }
+        }
+        it = airspaceList.erase(it);
+    }
+    // Points of an airway whose last point never came are dropped with the airway.
+}
+
+std::uint32_t AirSpaceSite::TranslateAll(std::uint8_t* pBlob) {
+    const std::size_t AScnt = airspaceList.size();
+    if (90 + 32 * AScnt > NAVmapHeaderT::kMaxImageBytes)
+        throw "Too many airspaces, can't create output !";
+
+    NAVmapHeaderT* pHdr = new (pBlob) NAVmapHeaderT();
+    pHdr->mapHomePoint.latitude = site_getOrigin().latitude.ll;
+    pHdr->mapHomePoint.longitude = site_getOrigin().longitude.ll;
+    pHdr->ASarrayOffset = sizeof(NAVmapHeaderT);
+    pHdr->AScnt = static_cast<std::uint16_t>(AScnt);
+    const std::uint32_t shapeArrayOffset =
+        static_cast<std::uint32_t>(sizeof(NAVmapHeaderT) + sizeof(AirSpaceSummary) * AScnt);
+    pHdr->shapeArrayOffset = shapeArrayOffset;
+    pHdr->aggregateLength = shapeArrayOffset;
+    PF_MapDataAccessor::SetBlobAddress(pBlob, NAVmapHeaderT::kMaxImageBytes);
+
+    char* pShapebytes = reinterpret_cast<char*>(pBlob + shapeArrayOffset);
+    std::uint32_t spaceAvail = NAVmapHeaderT::kMaxImageBytes - shapeArrayOffset;
+    std::uint32_t runningShapeOffset = 0;
+    auto* pASsummary = reinterpret_cast<AirSpaceSummary*>(pBlob + sizeof(NAVmapHeaderT));
+    for (const auto& def : airspaceList) {
+        new (pASsummary) AirSpaceSummary();
+        pASsummary->shapeStorageHandle = static_cast<std::uint16_t>(runningShapeOffset);
+        runningShapeOffset += def->TranslateToVK40(pASsummary, pShapebytes, spaceAvail);
+        ++pASsummary;
+    }
+    pHdr->aggregateLength = shapeArrayOffset + runningShapeOffset;
+    pHdr->setCheckSum(pHdr->aggregateLength);
+    return pHdr->aggregateLength;
+}
+
+void AirSpaceSite::OutputNDB() {
+    site_setOrigin(asmain.mapReferencePoint);
+    LongitudeScaleFactor = getLongitudeScaleFactor(asmain.mapReferencePoint.latitude.ll);
+    std::vector<std::uint8_t>& blob = imageBuffer();
+    blob.assign(NAVmapHeaderT::kMaxImageBytes, 0);
+
+    ClipToLimits();
+    ReplaceAirwaysByCorridors();
+    const std::uint32_t aggregateLength = TranslateAll(blob.data());
+    WriteNDB(blob.data(), aggregateLength);
+}
+
+void AirSpaceSite::WriteNDB(const std::uint8_t* pBlob, std::uint32_t aggregateLength) const {
+    std::ostream& ndb = *asmain.ndbDat;
+    std::ostream& diag = *asmain.diagOut;
+    const int equivalentPoints = static_cast<int>(aggregateLength / kBytesPerPoint) + 5;
+
+    ndb << "! Output from " << asmain.programName << " " << asmain.versionString << "\n"
+        << "! " << asmain.buildInfo << "\n";
+    diag << "From command line: " << asmain.cmdLine << "\n\n";
+    ndb << "! From file ==== " << asmain.inputFileName << " ====\n"
+        << "! Pre-processed Airspace Data, ready to append to the end of an NDB file.\n"
+        << "! Airspace home point is " << site_getOrigin() << "\n"
+        << "! Airspace Count = " << airspaceList.size() << "\n"
+        << "!\n";
+    diag << "This map data takes a total of " << aggregateLength << " bytes, or the same space as "
+         << equivalentPoints << " points.\n"
+         << "In the VK40, space is shared between map and point data, so the maximum\n"
+         << "number of points in the NDB file to which you add this map data is reduced\n"
+         << "from " << kSite1Points << " to " << kSite1Points - equivalentPoints << " (site 1) "
+         << "or from " << kSite2Points << " to " << kSite2Points - equivalentPoints
+         << " (site 2).\n";
+    if (asmain.clipKM != 0)
+        diag << "Any airspace figures completely outside the clip box (+-" << asmain.clipKM
+             << "km from home) were ignored.\n";
+
+    std::string lines;
+    lines.reserve(aggregateLength * 4 + aggregateLength / kValuesPerLine * 4 + 8);
+    char number[8];
+    for (std::uint32_t i = 0; i < aggregateLength; ++i) {
+        if (i % kValuesPerLine == 0) lines += "\nA ";
+        const int n = std::snprintf(number, sizeof number, "%u,", static_cast<unsigned>(pBlob[i]));
+        lines.append(number, static_cast<std::size_t>(n));
+    }
+    lines += "\n";
+    ndb << lines;
+    ndb.flush();
+    diag.flush();
+}

@@ -1,0 +1,26 @@
+// What a conversion driver hands to AirSpaceSite::OutputNDB, and the process-wide
+// settings of the map data writer.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "LLSpoint.h"
+
+// The driver's side of one conversion run. The streams are not owned; they must
+// outlive the site that refers to this context.
+struct MapOutputContext {
+    NavLatLongPoint mapReferencePoint;  // map home point, centre of the clip box
+    int clipKM = 0;                     // clip distance in km; 0 or less: no clipping
+    std::ostream* ndbDat = nullptr;     // the NDB text output
+    std::ostream* diagOut = nullptr;    // the report: screen, and ndbDat behind "! "
+    std::string programName;
+    std::string cmdLine;
+    std::string inputFileName;
+    const char* versionString = "";
+    const char* buildInfo = "";
+};
+
+// Set by the driver's option -A: the airway geometry also goes to kASPolygonFileName.
+extern bool g_enableASPolygonOutput;
+extern const char* const kASPolygonFileName;  // "airspace_polygons.txt"

@@ -1,0 +1,28 @@
+#include "convertRun.h"
+
+#include <iostream>
+
+int GradeErrorReport(const ErrorReport& r) {
+    if (r.fatalErrorCnt) return 3;
+    if (r.seriousErrorCnt) return 2;
+    if (r.warningCnt) return 1;
+    return 0;
+}
+
+void PrintClosingMessage(const asMain& driver) {
+    const std::string& name = driver.outputFileName;
+    std::cout << "\nOutput has been written to the file " << name
+              << " -- You must now append the\n"
+                 "contents of "
+              << name
+              << " to the end of the NDB file containing the points for\n"
+                 "this area.  Then, you can load the complete NDB file into your VK40.\n\n"
+              << std::flush;
+}
+
+void ReportFatalEnd(asMain& driver, const std::string& errText, const ErrorReport* pReport) {
+    std::cout.flush();
+    std::cerr << errText << "\n" << std::flush;
+    driver.ndbDat << "! " << errText << "\n" << std::flush;
+    if (pReport) std::cout << *pReport << std::flush;
+}

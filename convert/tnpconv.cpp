@@ -1,0 +1,452 @@
+#include "tnpconv.h"
+
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+const int kMaxListPoints = 1023;
+
+std::string tooManyPointsText() {
+    return "Exceeded maximum number of points (" + std::to_string(kMaxListPoints) +
+           ") listed sequentially in one airspace";
+}
+
+// ---- Site building -------------------------------------------------------------------
+
+AirSpaceDef* appendDef(AirSpaceSite& site, const std::string& name, AirspaceTypeT type) {
+    auto def = std::make_unique<AirSpaceDef>();
+    def->name = name;
+    def->type = type;
+    AirSpaceDef* p = def.get();
+    site.airspaceList.push_back(std::move(def));
+    return p;
+}
+
+template <class T>
+T* appendComponent(AirSpaceDef* pAs, std::unique_ptr<T> comp) {
+    T* p = comp.get();
+    pAs->airspaceComponentBaseList.push_back(std::move(comp));
+    return p;
+}
+
+// The list at the front or back of the outline, when it is a plain point list with points.
+AirspacePointList* pointListAt(AirSpaceDef* pAs, bool last) {
+    auto& comps = pAs->airspaceComponentBaseList;
+    if (comps.empty()) return nullptr;
+    auto* p = dynamic_cast<AirspacePointList*>((last ? comps.back() : comps.front()).get());
+    return (p && !p->ptList.empty()) ? p : nullptr;
+}
+
+void readPoint(std::istream& is, NavLatLongPoint& pt) {
+    is >> pt;
+}
+
+// RADIUS=r CENTRE=point (TO=point follows for an arc).
+NavLatLongPoint readRadiusAndCentre(std::istream& is, double& radius) {
+    EatString(is, "RADIUS", " =");
+    EatCharacter(is, '=', false);
+    if (!(is >> radius)) throw "Didn't find value of radius";
+    EatString(is, "CENTRE", " =");
+    EatCharacter(is, '=', false);
+    NavLatLongPoint centre;
+    readPoint(is, centre);
+    return centre;
+}
+
+}  // namespace
+
+// ---- Line reader -------------------------------------------------------------------
+
+bool AirLine::ReadPhysicalLine(std::string& line) {
+    std::streambuf* sb = fileIS.rdbuf();
+    typedef std::char_traits<char> Tr;
+    line.clear();
+    tooLong = false;
+    if (!sb || !fileIS.good()) return false;
+    Tr::int_type c = sb->sbumpc();
+    if (Tr::eq_int_type(c, Tr::eof())) {
+        fileIS.setstate(std::ios::eofbit);
+        return false;
+    }
+    // A longer line is still read to its end, so that its tail never poses as a line.
+    for (; !Tr::eq_int_type(c, Tr::eof()); c = sb->sbumpc()) {
+        char ch = Tr::to_char_type(c);
+        if (ch == '\n') return true;
+        if (static_cast<int>(line.size()) < kMaxTnpLineLength)
+            line += ch;
+        else
+            tooLong = true;
+    }
+    fileIS.setstate(std::ios::eofbit);
+    return true;
+}
+
+void AirLine::ReadNextLine(int& linesRead) {
+    for (;;) {
+        eof = false;
+        inputLine.clear();
+        std::string line;
+        if (!ReadPhysicalLine(line)) {
+            eof = true;
+            return;
+        }
+        ++linesRead;
+        for (char& c : line)
+            if (c == 0 || c == 9 || c == 10 || c == 13 || c == 16) c = ' ';
+        TrimStringSpace(line);
+        inputLine = line;
+        if (tooLong) {
+            command.clear();
+            body.clear();
+            return;
+        }
+        if (inputLine.empty() || inputLine[0] == '#') continue;
+
+        // "TITLE = Lake Zone # club area": the command ends at a blank or '='.
+        const std::string text = inputLine.substr(0, inputLine.find('#'));
+        std::string::size_type pos = text.find_first_not_of(' ');
+        if (pos == std::string::npos) pos = text.size();
+        std::string::size_type end = text.find_first_of(" =", pos);
+        if (end == std::string::npos) end = text.size();
+        command = text.substr(pos, end - pos);
+        pos = text.find_first_not_of(' ', end);
+        if (pos != std::string::npos && text[pos] == '=')
+            pos = text.find_first_not_of(' ', pos + 1);
+        body = pos == std::string::npos ? std::string() : text.substr(pos);
+        TrimStringSpace(body);
+        TrimStringSpace(command);
+        UppercaseString(command);
+        if (command == "END") eof = true;
+        return;
+    }
+}
+
+// ---- Airspace classes and altitudes ----------------------------------------------------
+
+AirspaceTypeT TnpAirspaceType(const std::string& b) {
+    static const struct {
+        const char* keyword;
+        AirspaceTypeT type;
+    } kTable[] = {
+        {"AIRWAYS", AWY_segment},
+        {"A", AWY_segment},
+        {"RESTRICTED", R_restricted},
+        {"R", R_restricted},
+        {"DANGER", Q_danger},
+        {"D", Q_danger},
+        {"PROHIBITED", P_prohibited},
+        {"P", P_prohibited},
+        {"MATZ", MOA},
+        {"M", MOA},
+        {"GSEC", UnknownAirspace},
+        {"G", UnknownAirspace},
+        {"TMZ", UnknownAirspace},
+        {"T", UnknownAirspace},
+        {"BOUNDARY", Border},
+        {"B", Border},
+        {"BORDER", Border},
+        {"ALERT", Q_danger},
+        {"MOA", MOA},
+        {"CLASS B", Class_B},
+        {"CLASS C", Class_C},
+        {"CLASS D", Class_D},
+        {"CLASS E", Class_E},
+        {"CLASS E2", Class_E},
+        {"ADVISORY", UnknownAirspace},
+        {"CLASS A", UnknownAirspace},
+        {"CLASS F", UnknownAirspace},
+        {"CYA", UnknownAirspace},
+        {"CYR", UnknownAirspace},
+        {"I", UnknownAirspace},
+        {"TMA", UnknownAirspace},
+        {"OTHER", UnknownAirspace},
+        {"O", UnknownAirspace},
+        {"TRAINING ZONE", UnknownAirspace},
+        {"Z", UnknownAirspace},
+        {"TRAFFIC INFO", UnknownAirspace},
+        {"UNKNOWN", UnknownAirspace},
+    };
+    for (const auto& e : kTable)
+        if (b == e.keyword) return e.type;
+    if (!b.empty() && b[0] == 'C') return CTR_CTR;
+    return BadKeyword;
+}
+
+namespace {
+
+// "-500", "+12", "3500": the whole text must be one decimal integer of 0 to 65535.
+std::uint16_t altitudeNumber(const std::string& t) {
+    std::string::size_type pos = 0;
+    bool negative = false;
+    if (pos < t.size() && (t[pos] == '+' || t[pos] == '-')) negative = t[pos++] == '-';
+    const std::string::size_type digits = pos;
+    long value = 0;
+    bool outOfRange = false;
+    for (; pos < t.size() && t[pos] >= '0' && t[pos] <= '9'; ++pos) {
+        value = value * 10 + (t[pos] - '0');
+        if (value > 65535) {
+            outOfRange = true;
+            value = 65535;
+        }
+    }
+    if (pos == digits) throw "No altitude number found";
+    if (pos != t.size()) throw "Extraneous characters found in altitude string: " + t;
+    // The field has 16 bits: a height outside them would come back as another height.
+    if (outOfRange || (negative && value != 0))
+        throw "Altitude number out of range (0 to 65535): " + t;
+    return static_cast<std::uint16_t>(value);
+}
+
+}  // namespace
+
+std::istream& operator>>(std::istream& ins, MapAltitudeT& alt) {
+    alt.clear();
+    std::string t;
+    std::getline(ins, t);
+    if (t.size() > 255) t.resize(255);
+    std::string::size_type cut = t.find('#');
+    if (cut == std::string::npos) cut = t.find('*');
+    if (cut != std::string::npos) t.erase(cut);
+    UppercaseString(t);
+    TrimStringSpace(t);
+
+    if (t.empty()) return ins;
+    if (ContainedAndEaten(t, "UNL")) {
+        alt.altUnits = MapAltitudeT::UNLIMITED;
+        return ins;
+    }
+    if (t == "NOTAM") return ins;
+    if (t == "SFC" || t == "SURFACE" || t == "GROUND" || t == "GND") {
+        alt.altUnits = MapAltitudeT::AGL;
+        return ins;
+    }
+
+    MapAltitudeT::altUnitsT units;
+    if (ContainedAndEaten(t, "FL")) {
+        units = MapAltitudeT::FL;
+    } else if (ContainedAndEaten(t, "AMSL") || ContainedAndEaten(t, "MSL") ||
+               ContainedAndEaten(t, "ASL") || ContainedAndEaten(t, "ALT")) {
+        units = MapAltitudeT::MSL;
+        ContainedAndEaten(t, "ALT");  // "ALT 3500 MSL"
+    } else if (ContainedAndEaten(t, "AGL") || ContainedAndEaten(t, "ASFC") ||
+               ContainedAndEaten(t, "SFC") || ContainedAndEaten(t, "GND")) {
+        units = MapAltitudeT::AGL;
+    } else {
+        throw "Altitude must be qualified by AGL or ALT/MSL";
+    }
+
+    bool meters = false;
+    if (!ContainedAndEaten(t, "FT") && !ContainedAndEaten(t, "F"))
+        meters = ContainedAndEaten(t, "M");
+    TrimStringSpace(t);
+    const std::uint16_t value = altitudeNumber(t);
+
+    alt.altUnits = units;
+    alt.u.setMeters(meters);
+    alt.altitude = value;
+    return ins;
+}
+
+// ---- File reader -------------------------------------------------------------------
+
+AirFileParse::AirFileParse(std::istream& is_, AirSpaceSite& site_) : site(site_), airLine(is_) {}
+
+void AirFileParse::ReportError(const std::string& errorText, KindOfErrorT kind) {
+    errReport.Add(std::make_unique<const ParseError>(kind, lineCnt, airLine.inputLine, errorText));
+}
+
+bool AirFileParse::GetNextInputLine() {
+    if (airLine.eof) return false;
+    bool includeIsOff = false;
+    for (;;) {
+        airLine.ReadNextLine(lineCnt);
+        if (airLine.eof) return false;
+        const std::string& cmd = airLine.command;
+        if (airLine.tooLong) {
+            if (!includeIsOff)
+                ReportError("Line longer than " + std::to_string(kMaxTnpLineLength) +
+                                " characters, ignored",
+                            kErr_Serious);
+            continue;
+        }
+        if (cmd == "INCLUDE") {
+            IStringStream body(airLine.body);
+            std::string word;
+            static_cast<std::istream&>(body) >> word;
+            if (word == "NO")
+                includeIsOff = true;
+            else if (word == "YES")
+                includeIsOff = false;
+            else
+                throw "Illegal 'INCLUDE' parameter";
+            continue;
+        }
+        if (includeIsOff) continue;
+        if (cmd == "TYPE") {
+            std::string b = airLine.body;
+            UppercaseString(b);
+            airspaceType = TnpAirspaceType(b);
+            if (airspaceType == BadKeyword) ReportError("Unrecognized airspace TYPE", kErr_Warning);
+            continue;
+        }
+        if (cmd == "CLASS" || cmd == "ACTIVE" || cmd == "RADIO") continue;
+        isStartNewFeature = (cmd == "TITLE");
+        return true;
+    }
+}
+
+void AirFileParse::Process() {
+    NavLatLongPoint::SetParseFormat(TimNP);
+    // After an error has abandoned an airspace, its remaining lines are skipped without
+    // further messages: one fault, one error.
+    bool skippingAbandoned = false;
+    while (!airLine.eof && !eofReported) {
+        if (!isStartNewFeature) {
+            if (!GetNextInputLine()) {
+                eofReported = true;
+                return;
+            }
+            if (!isStartNewFeature) {
+                if (!skippingAbandoned)
+                    ReportError("TITLE command expected, ignored", kErr_Serious);
+                continue;
+            }
+        }
+        skippingAbandoned = false;
+        try {
+            ProcessAirspaceComponent();
+            continue;
+        } catch (const std::exception& e) {
+            ReportError(e.what(), kErr_Serious);
+        } catch (const char* text) {
+            ReportError(text, kErr_Serious);
+        } catch (const std::string& text) {
+            ReportError(text, kErr_Serious);
+        } catch (...) {
+            ReportError("Unknown exception", kErr_Fatal);
+        }
+        skippingAbandoned = true;
+        isStartNewFeature = false;
+    }
+}
+
+void AirFileParse::ProcessAirspaceComponent() {
+    AirSpaceDef* pAs = appendDef(site, airLine.body, airspaceType);
+    AirspacePointList* pAsPtList = nullptr;
+    AirwaySegmentPoints* pASPoints = nullptr;
+    bool isAirwayCrossingCorridor = false;
+    float width = 10;
+    NavLatLongPoint mostRecentPt, firstPt;
+    bool mostRecentPtAvail = false, firstPtRecorded = false;
+
+    try {
+        while (GetNextInputLine() && !isStartNewFeature) {
+            pAs->type = airspaceType;
+            const std::string& cmd = airLine.command;
+            IStringStream bodyStream(airLine.body);
+            std::istream& is = bodyStream;
+
+            if (cmd == "WIDTH") {
+                is >> width;
+            } else if (cmd == "TOPS" || cmd == "BASE") {
+                const bool isBase = cmd == "BASE";
+                MapAltitudeT& limit = isBase ? pAs->floor : pAs->ceiling;
+                try {
+                    is >> limit;
+                    if (isBase && limit.altUnits == MapAltitudeT::UNLIMITED)
+                        limit = MapAltitudeT(MapAltitudeT::AGL, 0);
+                } catch (const char* text) {
+                    limit.clear();
+                    ReportError(std::string(text) + " - Altitude taken as 'unknown'", kErr_Warning);
+                } catch (const std::string& text) {
+                    limit.clear();
+                    ReportError(text + " - Altitude taken as 'unknown'", kErr_Warning);
+                }
+            } else if (cmd == "POINT") {
+                if (pAs->type == AWY_segment) isAirwayCrossingCorridor = true;
+                NavLatLongPoint pt;
+                readPoint(is, pt);
+                if (!(mostRecentPtAvail && pt == mostRecentPt)) {
+                    if (!pAsPtList)
+                        pAsPtList = appendComponent(pAs, std::make_unique<AirspacePointList>());
+                    if (static_cast<int>(pAsPtList->ptList.size()) >= kMaxListPoints)
+                        throw tooManyPointsText();
+                    pAsPtList->AddPoint(pt);
+                    mostRecentPt = pt;
+                    if (!firstPtRecorded) {
+                        firstPt = pt;
+                        firstPtRecorded = true;
+                    }
+                }
+                mostRecentPtAvail = true;
+            } else if (cmd == "AWY") {
+                NavLatLongPoint pt;
+                readPoint(is, pt);
+                if (!(mostRecentPtAvail && pt == mostRecentPt)) {
+                    pASPoints = appendComponent(
+                        pAs, std::make_unique<AirwaySegmentPoints>(pAs->floor, pAs->ceiling,
+                                                                   static_cast<double>(width)));
+                    pASPoints->AddPoint(pt);
+                    mostRecentPt = pt;
+                    // Every airway point stands alone in a definition: limits read from
+                    // here on belong to the following points only.
+                    pAs = appendDef(site, pAs->name, pAs->type);
+                }
+                mostRecentPtAvail = true;
+            } else if (cmd == "CLOCKWISE" || cmd == "ANTI-CLOCKWISE" || cmd == "ANTICLOCKWISE") {
+                if (!mostRecentPtAvail) throw "CLOCKWISE only allowed after a POINT";
+                auto arc = std::make_unique<AirspaceArcEndpoint>();
+                arc->clockwise = cmd == "CLOCKWISE";
+                arc->start = mostRecentPt;
+                double radius;  // the end point fixes the radius; the value is not kept
+                arc->center = readRadiusAndCentre(is, radius);
+                // The arc starts at the last vertex of the list before it.
+                if (AirspacePointList* pl = pointListAt(pAs, true)) pl->EraseLastPoint();
+                EatString(is, "TO", " =");
+                EatCharacter(is, '=', false);
+                readPoint(is, arc->end);
+                mostRecentPt = arc->end;
+                appendComponent(pAs, std::move(arc));
+                pAsPtList = nullptr;
+            } else if (cmd == "CIRCLE") {
+                auto circle = std::make_unique<AirspaceArcAngle>();
+                double radius = 0;
+                circle->center = readRadiusAndCentre(is, radius);
+                circle->clockwise = true;
+                circle->startAngleDeg = -90;
+                circle->endAngleDeg = 270;
+                circle->radiusNM = radius;
+                appendComponent(pAs, std::move(circle));
+                pAsPtList = nullptr;
+            } else {
+                ReportError("Unknown feature command ignored", kErr_Serious);
+                pAsPtList = nullptr;
+            }
+        }
+    } catch (...) {
+        // An abandoned airway still ends here: its points must not run on into the
+        // next airway's corridor.
+        if (pASPoints) pASPoints->isLastPt = true;
+        throw;
+    }
+
+    if (isAirwayCrossingCorridor) pAs->type = AWY_crossing_corridor;
+    if (firstPtRecorded) {
+        if (mostRecentPt == firstPt) {
+            // Closed by repeating the first point: the repeat is dropped. Only a point
+            // that really is the repeat goes; lines read after an airway point may have
+            // put other points at either end.
+            if (AirspacePointList* last = pointListAt(pAs, true)) {
+                if (last->ptList.back() == firstPt) last->EraseLastPoint();
+            } else if (AirspacePointList* first = pointListAt(pAs, false)) {
+                if (first->ptList.front() == firstPt) first->EraseFirstPoint();
+            }
+        } else {
+            pAs->openFigure = true;
+        }
+    }
+    if (pASPoints) pASPoints->isLastPt = true;
+}

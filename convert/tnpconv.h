@@ -1,0 +1,67 @@
+// Reader of TNP airspace files: fills an AirSpaceSite with one AirSpaceDef per TITLE,
+// each holding its outline components in drawing order.
+//
+// Errors in the file become entries of errReport (at most 25); most skip only their
+// line, an error inside an airspace abandons the rest of that airspace. What escapes
+// Process() ends the run: "Illegal 'INCLUDE' parameter" between airspaces, and
+// std::overflow_error("Too Many Errors !") from the report.
+#pragma once
+
+#include <istream>
+#include <string>
+
+#include "ParsTool.h"
+#include "mapBuild.h"
+
+// The longest physical line the reader takes; a longer one is reported and skipped.
+constexpr int kMaxTnpLineLength = 2047;
+
+// One logical line of a TNP file: "COMMAND = body # comment".
+class AirLine {
+  public:
+    explicit AirLine(std::istream& _is) : fileIS(_is) {}
+
+    // Reads up to the next line that is neither empty nor a comment, and counts every
+    // physical line in linesRead. At end of input sets eof and keeps command and body of
+    // the previous line; an END line sets eof too.
+    void ReadNextLine(int& linesRead);
+
+    bool eof = false;
+    bool tooLong = false;   // the line had more than kMaxTnpLineLength characters
+    std::string command;    // trimmed, uppercased
+    std::string body;       // after the command and an optional '=', trimmed
+    std::string inputLine;  // the whole line after control characters became blanks
+    std::istream& fileIS;
+
+  private:
+    bool ReadPhysicalLine(std::string& line);
+};
+
+class AirFileParse {
+  public:
+    AirFileParse(std::istream& is_, AirSpaceSite& site_);
+
+    void Process();
+    void ReportError(const std::string& errorText, KindOfErrorT kind);
+
+    ErrorReport errReport{25};
+
+  private:
+    bool GetNextInputLine();
+    void ProcessAirspaceComponent();
+
+    AirSpaceSite& site;
+    int lineCnt = 0;
+    bool eofReported = false;
+    AirLine airLine;
+    bool isStartNewFeature = false;
+    AirspaceTypeT airspaceType = UnknownAirspace;
+};
+
+// The TNP altitude text ("3500ft MSL", "FL95", "SFC", "UNLIMITED", "1000 m AGL") from
+// the rest of the current line. Throws a message text (const char* or std::string)
+// when the text is not understood; alt is then cleared.
+std::istream& operator>>(std::istream& ins, MapAltitudeT& alt);
+
+// The airspace class of a TNP TYPE body (already uppercased); BadKeyword when unknown.
+AirspaceTypeT TnpAirspaceType(const std::string& upperBody);

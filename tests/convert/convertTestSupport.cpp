@@ -1,0 +1,37 @@
+#include "convertTestSupport.h"
+
+#include "asMain.h"
+
+#include <atomic>
+#include <chrono>
+
+// The conversion library leaves these texts to each program.
+const char* const versionString = "Test Utility Version 1";
+const char* const usageExamples = "  lake.tnp \"49:59.067 N 011:38.317 E\"\n";
+
+ScratchFolder::ScratchFolder() : m_old(std::filesystem::current_path()) {
+    static std::atomic<int> counter{0};
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    m_dir = std::filesystem::temp_directory_path() /
+            ("convert_test_" + std::to_string(stamp) + "_" + std::to_string(counter++));
+    std::filesystem::create_directories(m_dir);
+    std::filesystem::current_path(m_dir);
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::filesystem::current_path(m_old);
+    std::error_code ec;
+    std::filesystem::remove_all(m_dir, ec);
+}
+
+void WriteFile(const std::string& name, const std::string& text) {
+    std::ofstream f(name, std::ios::binary);
+    f << text;
+}
+
+std::string ReadFile(const std::string& name) {
+    std::ifstream f(name, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
