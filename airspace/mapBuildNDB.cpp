@@ -8,6 +8,8 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <list>
+#include <new>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,7 +17,6 @@
 #include "airway.h"
 #include "coordint.h"
 #include "mapBuild.h"
-#include "mapOutput.h"
 #include "mapdata.h"
 
 namespace {
@@ -92,7 +93,7 @@ class FileCloser {
 };
 
 void writeCenterline(const Airway& airway, const std::string& name) {
-    FileCloser f(std::fopen(kASPolygonFileName, fileMode));
+    FileCloser f(std::fopen("airspace_polygons.txt", fileMode));
     if (!f.get()) return;
     Airway::point_array_t points;
     airway.get_centerline_points(points);
@@ -149,75 +150,74 @@ std::vector<std::unique_ptr<AirSpaceDef>> corridorDefinitions(Airway& airway,
 
 namespace {
 
+typedef std::list<std::unique_ptr<AirSpaceDef>> AirspaceListT;
+
 // The process-wide image: PF_MapDataAccessor keeps pointing at it after the run.
 std::vector<std::uint8_t>& imageBuffer() {
     static std::vector<std::uint8_t> blob;
     return blob;
 }
 
-bool isAirwayPoint(const AirSpaceDef& def, AirwaySegmentPoints*& pts) {
-    pts = nullptr;
-    if (def.type != AWY_segment) return false;
-    if (!def.airspaceComponentBaseList.empty()) {
-        auto* p = dynamic_cast<AirwaySegmentPoints*>(def.airspaceComponentBaseList.front().get());
-        if (p && !p->ptList.empty()) pts = p;
-    }
-    return true;
-}
-
-}  // namespace
-
-void AirSpaceSite::ClipToLimits() {
+// Removes, silently, every airspace that lies beyond the map's reach or, with a clip
+// distance, wholly outside the clip box.
+void clipToLimits(AirspaceListT& list, int clipKM) {
     const GeoBox limitBox = boxAroundOrigin(kLimitBoxCM);
-    const bool clipping = asmain.clipKM > 0;
-    const GeoBox clipBox = boxAroundOrigin(static_cast<std::int64_t>(asmain.clipKM) * 100000);
-    for (auto it = airspaceList.begin(); it != airspaceList.end();) {
+    const GeoBox clipBox = boxAroundOrigin(static_cast<std::int64_t>(clipKM) * 100000);
+    for (auto it = list.begin(); it != list.end();) {
         const GeoBox box = (*it)->GetBoundingBox();
         const bool keep = box.BoxIsInside(limitBox) && boxFitsMap(box) &&
-                          (!clipping || clipBox.BoxIntersects(box));
-        it = keep ? std::next(it) : airspaceList.erase(it);
+                          (clipKM <= 0 || clipBox.BoxIntersects(box));
+        it = keep ? std::next(it) : list.erase(it);
     }
 }
 
-void AirSpaceSite::ReplaceAirwaysByCorridors() {
+// The airway point an AWY_segment definition carries, if any.
+const AirwaySegmentPoints* airwayPoint(const AirSpaceDef& def) {
+    if (def.airspaceComponentBaseList.empty()) return nullptr;
+    auto* p = dynamic_cast<const AirwaySegmentPoints*>(def.airspaceComponentBaseList.front().get());
+    return (p && !p->ptList.empty()) ? p : nullptr;
+}
+
+// Every AWY_segment definition goes; each completed airway leaves its corridor
+// polygons, as AWY definitions, where its last point stood. The points of an airway
+// whose last point never comes are dropped with it.
+void replaceAirwaysByCorridors(AirspaceListT& list) {
     Airway airway;
-    for (auto it = airspaceList.begin(); it != airspaceList.end();) {
-        AirwaySegmentPoints* pts;
-        if (!isAirwayPoint(**it, pts)) {
+    for (auto it = list.begin(); it != list.end();) {
+        if ((*it)->type != AWY_segment) {
             ++it;
             continue;
         }
-        if (pts) {
+        if (const AirwaySegmentPoints* pts = airwayPoint(**it)) {
             MapXYpoint origin;
             MapXY_from_NavLatLongPoint(origin, pts->ptList.front());
             AirwaySegment segment;
             segment.m_origin = point2D(origin.Get_X(), origin.Get_Y());
-            segment.m_width = 0.5 * pts->width * kMapUnitsPerNM;
+            segment.m_width = 0.5 * pts->width * kMapUnitsPerNM;  // half the corridor
             segment.m_ceiling = pts->ceiling;
             segment.m_floor = pts->floor;
             airway.add_segment(segment);
             if (pts->isLastPt) {
                 for (auto& def : corridorDefinitions(airway, (*it)->name))
-                    airspaceList.insert(it, std::move(def));
+                    list.insert(it, std::move(def));
                 airway.erase_to_end(airway.m_head);
             }
         }
-        it = airspaceList.erase(it);
+        it = list.erase(it);
     }
-    // Points of an airway whose last point never came are dropped with the airway.
 }
 
-std::uint32_t AirSpaceSite::TranslateAll(std::uint8_t* pBlob) {
-    const std::size_t AScnt = airspaceList.size();
-    if (90 + 32 * AScnt > NAVmapHeaderT::kMaxImageBytes)
+std::uint32_t translateAll(const AirspaceListT& list, std::uint8_t* pBlob) {
+    const std::size_t AScnt = list.size();
+    if (sizeof(NAVmapHeaderT) + sizeof(AirSpaceSummary) * AScnt > NAVmapHeaderT::kMaxImageBytes)
         throw "Too many airspaces, can't create output !";
 
-    NAVmapHeaderT* pHdr = new (pBlob) NAVmapHeaderT();
+    auto* pHdr = new (pBlob) NAVmapHeaderT();
     pHdr->mapHomePoint.latitude = site_getOrigin().latitude.ll;
     pHdr->mapHomePoint.longitude = site_getOrigin().longitude.ll;
     pHdr->ASarrayOffset = sizeof(NAVmapHeaderT);
     pHdr->AScnt = static_cast<std::uint16_t>(AScnt);
-    const std::uint32_t shapeArrayOffset =
+    const auto shapeArrayOffset =
         static_cast<std::uint32_t>(sizeof(NAVmapHeaderT) + sizeof(AirSpaceSummary) * AScnt);
     pHdr->shapeArrayOffset = shapeArrayOffset;
     pHdr->aggregateLength = shapeArrayOffset;
@@ -227,10 +227,11 @@ std::uint32_t AirSpaceSite::TranslateAll(std::uint8_t* pBlob) {
     std::uint32_t spaceAvail = NAVmapHeaderT::kMaxImageBytes - shapeArrayOffset;
     std::uint32_t runningShapeOffset = 0;
     auto* pASsummary = reinterpret_cast<AirSpaceSummary*>(pBlob + sizeof(NAVmapHeaderT));
-    for (const auto& def : airspaceList) {
+    for (const auto& def : list) {
         new (pASsummary) AirSpaceSummary();
         pASsummary->shapeStorageHandle = static_cast<std::uint16_t>(runningShapeOffset);
-        runningShapeOffset += def->TranslateToVK40(pASsummary, pShapebytes, spaceAvail);
+        runningShapeOffset += static_cast<std::uint32_t>(
+            def->TranslateToVK40(pASsummary, pShapebytes, spaceAvail));
         ++pASsummary;
     }
     pHdr->aggregateLength = shapeArrayOffset + runningShapeOffset;
@@ -238,19 +239,8 @@ std::uint32_t AirSpaceSite::TranslateAll(std::uint8_t* pBlob) {
     return pHdr->aggregateLength;
 }
 
-void AirSpaceSite::OutputNDB() {
-    site_setOrigin(asmain.mapReferencePoint);
-    LongitudeScaleFactor = getLongitudeScaleFactor(asmain.mapReferencePoint.latitude.ll);
-    std::vector<std::uint8_t>& blob = imageBuffer();
-    blob.assign(NAVmapHeaderT::kMaxImageBytes, 0);
-
-    ClipToLimits();
-    ReplaceAirwaysByCorridors();
-    const std::uint32_t aggregateLength = TranslateAll(blob.data());
-    WriteNDB(blob.data(), aggregateLength);
-}
-
-void AirSpaceSite::WriteNDB(const std::uint8_t* pBlob, std::uint32_t aggregateLength) const {
+void writeNDB(const MapOutputContext& asmain, std::size_t AScnt, const std::uint8_t* pBlob,
+              std::uint32_t aggregateLength) {
     std::ostream& ndb = *asmain.ndbDat;
     std::ostream& diag = *asmain.diagOut;
     const int equivalentPoints = static_cast<int>(aggregateLength / kBytesPerPoint) + 5;
@@ -261,7 +251,7 @@ void AirSpaceSite::WriteNDB(const std::uint8_t* pBlob, std::uint32_t aggregateLe
     ndb << "! From file ==== " << asmain.inputFileName << " ====\n"
         << "! Pre-processed Airspace Data, ready to append to the end of an NDB file.\n"
         << "! Airspace home point is " << site_getOrigin() << "\n"
-        << "! Airspace Count = " << airspaceList.size() << "\n"
+        << "! Airspace Count = " << AScnt << "\n"
         << "!\n";
     diag << "This map data takes a total of " << aggregateLength << " bytes, or the same space as "
          << equivalentPoints << " points.\n"
@@ -275,7 +265,7 @@ void AirSpaceSite::WriteNDB(const std::uint8_t* pBlob, std::uint32_t aggregateLe
              << "km from home) were ignored.\n";
 
     std::string lines;
-    lines.reserve(aggregateLength * 4 + aggregateLength / kValuesPerLine * 4 + 8);
+    lines.reserve(aggregateLength * 4 + 8);
     char number[8];
     for (std::uint32_t i = 0; i < aggregateLength; ++i) {
         if (i % kValuesPerLine == 0) lines += "\nA ";
@@ -286,4 +276,22 @@ void AirSpaceSite::WriteNDB(const std::uint8_t* pBlob, std::uint32_t aggregateLe
     ndb << lines;
     ndb.flush();
     diag.flush();
+    // A full disk must not pass for a finished conversion.
+    if (!ndb) throw "Can't write the output file";
+}
+
+}  // namespace
+
+AirSpaceSite::AirSpaceSite(const MapOutputContext& asmain_) : asmain(asmain_) {}
+
+void AirSpaceSite::OutputNDB() {
+    site_setOrigin(asmain.mapReferencePoint);
+    LongitudeScaleFactor = getLongitudeScaleFactor(asmain.mapReferencePoint.latitude.ll);
+    std::vector<std::uint8_t>& blob = imageBuffer();
+    blob.assign(NAVmapHeaderT::kMaxImageBytes, 0);
+
+    clipToLimits(airspaceList, asmain.clipKM);
+    replaceAirwaysByCorridors(airspaceList);
+    const std::uint32_t aggregateLength = translateAll(airspaceList, blob.data());
+    writeNDB(asmain, airspaceList.size(), blob.data(), aggregateLength);
 }

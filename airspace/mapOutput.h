@@ -1,5 +1,4 @@
-// What a conversion driver hands to AirSpaceSite::OutputNDB, and the process-wide
-// settings of the map data writer.
+// What a conversion driver hands to AirSpaceSite::OutputNDB.
 #pragma once
 
 #include <ostream>
@@ -20,7 +19,3 @@ struct MapOutputContext {
     const char* versionString = "";
     const char* buildInfo = "";
 };
-
-// Set by the driver's option -A: the airway geometry also goes to kASPolygonFileName.
-extern bool g_enableASPolygonOutput;
-extern const char* const kASPolygonFileName;  // "airspace_polygons.txt"

@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "ParsTool.h"
-#include "mapOutput.h"
+#include "mapBuild.h"
 
 namespace {
 

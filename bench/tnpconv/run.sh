@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Times whole runs of tnpconv on generated TNP files of 3000 and 30000 airspaces (the
+# larger spread over ten times the area, so that the same clip box keeps about as many
+# airspaces and the map data fits the image either way).
+#
+#   bench/tnpconv/run.sh [BUILD_DIR]     (default build/native; build tnpconv first)
+#
+# Needs python3 (the generator) and GNU time (/usr/bin/time, Debian package "time").
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=${1:-$root/build/native}
+prog=$build/bin/tnpconv
+[ -x "$prog" ] || { echo "no $prog: build it first (cmake --build $build --target tnpconv)"; exit 2; }
+[ -x /usr/bin/time ] || { echo "GNU time is missing: apt-get install time"; exit 2; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tnpconv-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+home="50:00.000 N 010:00.000 E"
+clip=100
+
+printf '%-10s %10s %12s %10s %12s %6s\n' airspaces "file MB" "map bytes" "time s" "peak RSS KB" exit
+for spec in "3000 1000" "30000 3162"; do
+    set -- $spec
+    python3 "$here/gen_tnp.py" "$1" "$2" >"$work/in.tnp"
+    mb=$(awk -v b="$(wc -c <"$work/in.tnp")" 'BEGIN { printf "%.1f", b / 1048576 }')
+    best_t=""; rss=""; rc=0
+    for run in 1 2 3; do
+        ( cd "$work" && /usr/bin/time -f '%e %M' -o "$work/time.txt" \
+            "$prog" in.tnp "$home" -C "$clip" -O out.txt >/dev/null 2>"$work/err.txt" ) || rc=$?
+        read -r t m <"$work/time.txt"
+        if [ -z "$best_t" ] || awk -v a="$t" -v b="$best_t" 'BEGIN { exit !(a < b) }'; then
+            best_t=$t; rss=$m
+        fi
+    done
+    bytes=$(grep -o 'total of [0-9]*' "$work/out.txt" | grep -o '[0-9]*' || echo "?")
+    printf '%-10s %10s %12s %10s %12s %6s\n' "$1" "$mb" "$bytes" "$best_t" "$rss" "$rc"
+done

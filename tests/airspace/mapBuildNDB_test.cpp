@@ -1,0 +1,238 @@
+// AirSpaceSite::OutputNDB: clipping, airway corridors, the image and the NDB text.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <sstream>
+
+#include "coordint.h"
+#include "mapBuild.h"
+#include "mapOutput.h"
+#include "mapdata.h"
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+namespace {
+
+// 50:00 N 010:00 E
+const NavLatLongPoint kHome(18000000, 3600000);
+
+struct OutputFixture : ::testing::Test {
+    std::ostringstream ndb, diag;
+    MapOutputContext context;
+    std::unique_ptr<AirSpaceSite> site;
+
+    OutputFixture() {
+        context.mapReferencePoint = kHome;
+        context.ndbDat = &ndb;
+        context.diagOut = &diag;
+        context.programName = "tnpconv";
+        context.cmdLine = "tnpconv in.tnp \"50:00.000 N 010:00.000 E\" ";
+        context.inputFileName = "in.tnp";
+        context.versionString = "Test Version 1";
+        context.buildInfo = "Built with Compiler: test";
+    }
+
+    void Run() {
+        site = std::make_unique<AirSpaceSite>(context);
+        for (auto& def : defs) site->airspaceList.push_back(std::move(def));
+        defs.clear();
+        site->OutputNDB();
+    }
+
+    AirSpaceDef& Add(const std::string& name, AirspaceTypeT type = R_restricted) {
+        defs.push_back(std::make_unique<AirSpaceDef>());
+        defs.back()->name = name;
+        defs.back()->type = type;
+        return *defs.back();
+    }
+
+    // A circle of radiusNM about a point northDeg north and eastDeg east of home.
+    AirSpaceDef& AddCircle(const std::string& name, double northDeg, double eastDeg,
+                           double radiusNM = 1) {
+        AirSpaceDef& def = Add(name);
+        def.AddComponent(std::make_unique<AirspaceArcAngle>(
+            true, -90, 270, radiusNM,
+            NavLatLongPoint(kHome.latitude.ll + static_cast<int>(northDeg * 360000),
+                            kHome.longitude.ll + static_cast<int>(eastDeg * 360000))));
+        return def;
+    }
+
+    // A polygon of n vertices on a small ring about home.
+    AirSpaceDef& AddRing(const std::string& name, int n) {
+        AirSpaceDef& def = Add(name);
+        auto list = std::make_unique<AirspacePointList>();
+        for (int i = 0; i < n; ++i) {
+            const double t = 2 * M_PI * i / n;
+            list->AddPoint(NavLatLongPoint(kHome.latitude.ll + static_cast<int>(30000 * std::cos(t)),
+                                           kHome.longitude.ll + static_cast<int>(45000 * std::sin(t))));
+        }
+        def.AddComponent(std::move(list));
+        return def;
+    }
+
+    const NAVmapHeaderT& Header() const { return *PF_MapDataAccessor::GetMapHdr(); }
+    const AirSpaceSummary& Summary(int i) const {
+        return reinterpret_cast<const AirSpaceSummary*>(PF_MapDataAccessor::airSpaceSummaryBytes())[i];
+    }
+
+    std::vector<std::unique_ptr<AirSpaceDef>> defs;
+};
+
+const char* const kEmptyImageFile =
+    "! Output from tnpconv Test Version 1\n"
+    "! Built with Compiler: test\n"
+    "! From file ==== in.tnp ====\n"
+    "! Pre-processed Airspace Data, ready to append to the end of an NDB file.\n"
+    "! Airspace home point is 50:00.000 N 010:00.000 E\n"
+    "! Airspace Count = 0\n"
+    "!\n"
+    "\n"
+    "A 173,222,169,0,90,0,0,0,128,168,18,1,128,238,54,0,90,0,0,0,\n"
+    "A 90,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,\n"
+    "A 0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,\n"
+    "A 0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,\n"
+    "A 0,0,0,0,0,0,0,0,0,0,\n";
+
+TEST_F(OutputFixture, AirspacesBeyond1250KmLeaveTheEmptyImage) {
+    AddCircle("Far North", 12, 0);
+    AddCircle("Far East", 0, 18);
+    Add("No Outline");  // the all-zero box lies far from home
+    Run();
+    EXPECT_EQ(ndb.str(), kEmptyImageFile);
+    EXPECT_EQ(diag.str(),
+              "From command line: tnpconv in.tnp \"50:00.000 N 010:00.000 E\" \n"
+              "\n"
+              "This map data takes a total of 90 bytes, or the same space as 5 points.\n"
+              "In the VK40, space is shared between map and point data, so the maximum\n"
+              "number of points in the NDB file to which you add this map data is reduced\n"
+              "from 600 to 595 (site 1) or from 900 to 895 (site 2).\n");
+    EXPECT_TRUE(site->airspaceList.empty());
+    EXPECT_TRUE(blob_AOK(PF_MapDataAccessor::GetMapHdr(), 90));
+}
+
+TEST_F(OutputFixture, AnImageOfWholeLinesEndsWithAFullLine) {
+    AddRing("Square", 4);  // 90 + 32 + 2 + 16 = 140 bytes
+    Run();
+    EXPECT_EQ(Header().aggregateLength, 140u);
+    EXPECT_THAT(ndb.str(), HasSubstr("! Airspace Count = 1\n!\n\nA "));
+    std::istringstream text(ndb.str());
+    std::string line;
+    int dataLines = 0;
+    while (std::getline(text, line))
+        if (line.rfind("A ", 0) == 0) {
+            ++dataLines;
+            EXPECT_EQ(std::count(line.begin(), line.end(), ','), 20) << line;
+            EXPECT_EQ(line.back(), ',');
+        }
+    EXPECT_EQ(dataLines, 7);
+    EXPECT_EQ(ndb.str().substr(ndb.str().size() - 2), ",\n");
+}
+
+TEST_F(OutputFixture, SizeReportOf61800Bytes) {
+    for (int i = 0; i < 15; ++i) AddRing("Ring " + std::to_string(i), 1020);
+    Run();
+    ASSERT_EQ(Header().aggregateLength, 61800u);
+    EXPECT_THAT(diag.str(), HasSubstr("This map data takes a total of 61800 bytes, or the same "
+                                      "space as 605 points.\n"));
+    EXPECT_THAT(diag.str(), HasSubstr("from 600 to -5 (site 1) or from 900 to 295 (site 2).\n"));
+    EXPECT_TRUE(blob_AOK(PF_MapDataAccessor::GetMapHdr(), 61800));
+}
+
+TEST_F(OutputFixture, NamesAreCutTo12DeviceCharacters) {
+    AddRing("ABCDEFGHIJK", 3);
+    AddRing("ABCDEFGHIJKL", 3);
+    AddRing("ABCDEFGHIJKLM", 3);
+    Run();
+    EXPECT_EQ(std::memcmp(Summary(0).name, "ABCDEFGHIJK\0", 12), 0);
+    EXPECT_EQ(std::memcmp(Summary(1).name, "ABCDEFGHIJKL", 12), 0);
+    EXPECT_EQ(std::memcmp(Summary(2).name, "ABCDEFGHIJKL", 12), 0);
+}
+
+TEST_F(OutputFixture, ClipBoxKeepsWhatTouchesIt) {
+    context.clipKM = 10;
+    site_setOrigin(kHome);
+    const NAVLatLongT north = site_latitudeFromDY(1000000);
+    // A one-point outline whose southern edge is the clip box's northern edge...
+    auto& touching = Add("Touching");
+    auto pts = std::make_unique<AirspacePointList>();
+    pts->AddPoint(NavLatLongPoint(north, kHome.longitude.ll));
+    pts->AddPoint(NavLatLongPoint(north + 6000, kHome.longitude.ll + 6000));
+    touching.AddComponent(std::move(pts));
+    // ...and one a hundredth of a second further north.
+    auto& outside = Add("Outside");
+    pts = std::make_unique<AirspacePointList>();
+    pts->AddPoint(NavLatLongPoint(north + 1, kHome.longitude.ll));
+    pts->AddPoint(NavLatLongPoint(north + 6000, kHome.longitude.ll + 6000));
+    outside.AddComponent(std::move(pts));
+    Run();
+    ASSERT_EQ(site->airspaceList.size(), 1u);
+    EXPECT_EQ(site->airspaceList.front()->name, "Touching");
+    EXPECT_THAT(diag.str(), HasSubstr("(site 2).\nAny airspace figures completely outside the clip "
+                                      "box (+-10km from home) were ignored.\n"));
+}
+
+TEST_F(OutputFixture, ANegativeClipDistanceClipsNothingButIsReported) {
+    context.clipKM = -20;
+    AddCircle("Near", 0, 0);
+    AddCircle("500 km north", 4.5, 0);
+    Run();
+    EXPECT_EQ(site->airspaceList.size(), 2u);
+    EXPECT_THAT(diag.str(), HasSubstr("clip box (+--20km from home) were ignored.\n"));
+}
+
+// At home's latitude the limit box reaches 1250 km east; further south the same
+// longitude lies further away, beyond what 16-bit map coordinates hold.
+TEST_F(OutputFixture, AirspacesBeyondTheMapsReachAreDropped) {
+    context.mapReferencePoint = NavLatLongPoint(60 * 360000, 0);
+    site_setOrigin(context.mapReferencePoint);
+    const NAVLatLongT east = site_longitudeFromDXDY(125000000, 0);
+    auto& def = Add("South East");
+    auto pts = std::make_unique<AirspacePointList>();
+    pts->AddPoint(NavLatLongPoint(50 * 360000, east - 36000));
+    pts->AddPoint(NavLatLongPoint(50 * 360000 + 6000, east - 30000));
+    def.AddComponent(std::move(pts));
+    AddCircle("Near", 10, 0);
+    Run();
+    ASSERT_EQ(site->airspaceList.size(), 1u);
+    EXPECT_EQ(site->airspaceList.front()->name, "Near");
+}
+
+TEST_F(OutputFixture, TooManyAirspacesWriteNothing) {
+    for (int i = 0; i < 2046; ++i) Add("Empty " + std::to_string(i)).AddComponent(
+        std::make_unique<AirspacePointList>());
+    context.mapReferencePoint = NavLatLongPoint(0, 0);  // the empty box is then near home
+    try {
+        Run();
+        FAIL() << "no error";
+    } catch (const char* e) {
+        EXPECT_STREQ(e, "Too many airspaces, can't create output !");
+    }
+    EXPECT_EQ(ndb.str(), "");
+    EXPECT_EQ(diag.str(), "");
+}
+
+TEST_F(OutputFixture, A2045AirspaceImageIsStillWritten) {
+    context.mapReferencePoint = NavLatLongPoint(0, 0);
+    for (int i = 0; i < 2045; ++i) Add("Empty " + std::to_string(i));
+    Run();
+    EXPECT_EQ(Header().aggregateLength, 90u + 32 * 2045);
+    EXPECT_THAT(ndb.str(), HasSubstr("! Airspace Count = 2045\n"));
+}
+
+TEST_F(OutputFixture, ImageFullWritesNothing) {
+    for (int i = 0; i < 17; ++i) AddRing("Ring " + std::to_string(i), 1000);
+    try {
+        Run();
+        FAIL() << "no error";
+    } catch (const std::string& e) {
+        EXPECT_THAT(e, StartsWith("Error (Out of Shape Space !) translating airspace component:\n"
+                                  "PointList: 50:"));
+    }
+    EXPECT_EQ(ndb.str(), "");
+}
+
+}  // namespace
