@@ -1,6 +1,8 @@
 #include "tnpconv.h"
 
 #include <exception>
+#include <limits>
+#include <sstream>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -61,26 +63,24 @@ NavLatLongPoint readRadiusAndCentre(std::istream& is, double& radius) {
 // ---- Line reader -------------------------------------------------------------------
 
 bool AirLine::ReadPhysicalLine(std::string& line) {
-    std::streambuf* sb = fileIS.rdbuf();
-    typedef std::char_traits<char> Tr;
+    char buf[kMaxTnpLineLength + 1];
     line.clear();
     tooLong = false;
-    if (!sb || !fileIS.good()) return false;
-    Tr::int_type c = sb->sbumpc();
-    if (Tr::eq_int_type(c, Tr::eof())) {
-        fileIS.setstate(std::ios::eofbit);
-        return false;
+    fileIS.getline(buf, sizeof buf);
+    const std::streamsize got = fileIS.gcount();
+    if (got == 0 && fileIS.eof()) return false;
+    if (fileIS.fail() && !fileIS.eof()) {
+        // The limit was reached before the line end: the rest of the line goes too, so
+        // that its tail never poses as a line of its own.
+        tooLong = true;
+        fileIS.clear();
+        fileIS.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+        line.assign(buf, static_cast<std::size_t>(got));
+        return true;
     }
-    // A longer line is still read to its end, so that its tail never poses as a line.
-    for (; !Tr::eq_int_type(c, Tr::eof()); c = sb->sbumpc()) {
-        char ch = Tr::to_char_type(c);
-        if (ch == '\n') return true;
-        if (static_cast<int>(line.size()) < kMaxTnpLineLength)
-            line += ch;
-        else
-            tooLong = true;
-    }
-    fileIS.setstate(std::ios::eofbit);
+    // gcount counts the line end when there was one; the characters may include NULs.
+    const bool hadLineEnd = !fileIS.eof();
+    line.assign(buf, static_cast<std::size_t>(got - (hadLineEnd ? 1 : 0)));
     return true;
 }
 
@@ -346,8 +346,12 @@ void AirFileParse::ProcessAirspaceComponent() {
         while (GetNextInputLine() && !isStartNewFeature) {
             pAs->type = airspaceType;
             const std::string& cmd = airLine.command;
-            IStringStream bodyStream(airLine.body);
-            std::istream& is = bodyStream;
+            // One stream for all bodies: a stream constructed per line costs more than
+            // the parsing itself (locale set-up).
+            std::istringstream& is = bodyStream;
+            is.clear();
+            is.flags(std::ios::dec | std::ios::skipws);
+            is.str(airLine.body);
 
             if (cmd == "WIDTH") {
                 is >> width;

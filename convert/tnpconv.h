@@ -8,6 +8,7 @@
 #pragma once
 
 #include <istream>
+#include <sstream>
 #include <string>
 
 #include "ParsTool.h"
@@ -56,6 +57,7 @@ class AirFileParse {
     AirLine airLine;
     bool isStartNewFeature = false;
     AirspaceTypeT airspaceType = UnknownAirspace;
+    std::istringstream bodyStream;  // parses the body of the current line
 };
 
 // The TNP altitude text ("3500ft MSL", "FL95", "SFC", "UNLIMITED", "1000 m AGL") from

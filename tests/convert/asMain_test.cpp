@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "convertTestSupport.h"
-#include "mapOutput.h"
+#include "mapBuild.h"
 
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
