@@ -23,6 +23,16 @@ if [ -x "$bin/ptchk32" ]; then
   "$bin/ptchk32" -d LINDHOF.NDB
   ran=1
 fi
+if [ -x "$bin/tnpconv" ]; then
+  # The map data of the sample area, appended to a copy of its NDB file.
+  "$bin/tnpconv" "$here/lindhof.tnp" "50:12.400 N 010:48.600 E" -O lindhof_map.txt
+  cat "$here/LINDHOF.NDB" lindhof_map.txt >LINDHOF_AIRSPACE.NDB
+  echo "LINDHOF.NDB with the converted map data appended: $out/LINDHOF_AIRSPACE.NDB"
+  if [ -x "$bin/ptchk32" ]; then
+    "$bin/ptchk32" -d LINDHOF_AIRSPACE.NDB
+  fi
+  ran=1
+fi
 if [ "$ran" = 0 ]; then
   echo "No program runs on the samples yet: tnpconv and openairconv will convert the sample"
   echo "airspace files here, and ptchk32 will check the sample NDB file with their map data."
