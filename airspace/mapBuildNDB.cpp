@@ -121,6 +121,8 @@ std::vector<std::unique_ptr<AirSpaceDef>> corridorDefinitions(Airway& airway,
         throw airwayFailureText(name);
     } catch (const vector2D::zero_vector&) {
         throw airwayFailureText(name);
+    } catch (const Airway::invalid_segment&) {
+        throw airwayFailureText(name);
     }
     if (g_enableASPolygonOutput) writeCenterline(airway, name);
 
@@ -200,7 +202,7 @@ void replaceAirwaysByCorridors(AirspaceListT& list) {
             if (pts->isLastPt) {
                 for (auto& def : corridorDefinitions(airway, (*it)->name))
                     list.insert(it, std::move(def));
-                airway.erase_to_end(airway.m_head);
+                airway.clear();
             }
         }
         it = list.erase(it);
