@@ -20,6 +20,7 @@
 
 #include "LLSpoint.h"
 #include "mapTypes.h"
+#include "mapOutput.h"
 #include "mapdata.h"
 
 typedef Generic_BoundingBox<NavLatLongPoint> NavLatLong_BoundingBox;
@@ -204,6 +205,8 @@ class AirSpaceDef {
 class AirSpaceSite {
   public:
     AirSpaceSite() = default;
+    // Bound to a conversion run: OutputNDB() takes its settings and streams from here.
+    explicit AirSpaceSite(const MapOutputContext& asmain_);
     AirSpaceSite(const AirSpaceSite&) = delete;
     AirSpaceSite& operator=(const AirSpaceSite&) = delete;
 
@@ -212,12 +215,19 @@ class AirSpaceSite {
         return airspaceList.back().get();
     }
 
-    // OutputNDB(): the translation of the whole site into the map data image and
-    // its NDB lines, with the converter's settings (home point, clip distance,
-    // output streams), is added beside the model by the translation unit.
+    // The last step of a conversion (mapBuildNDB.cpp): sets the site origin to the
+    // home point, drops airspaces out of reach or outside the clip box, replaces the
+    // airway points by corridor polygons, translates everything into one map data
+    // image and writes it as NDB "A" lines with a commented header and size report.
+    // Throws (message texts and std::string) before writing anything when the
+    // airspaces do not fit the image or a translation fails.
+    void OutputNDB();
 
     std::list<std::unique_ptr<AirSpaceDef>> airspaceList;
     std::string comment;
+
+  private:
+    MapOutputContext asmain;
 };
 
 std::ostream& operator<<(std::ostream& os, const AirSpaceDef& def);

@@ -23,6 +23,10 @@ void PrintClosingMessage(const asMain& driver) {
 void ReportFatalEnd(asMain& driver, const std::string& errText, const ErrorReport* pReport) {
     std::cout.flush();
     std::cerr << errText << "\n" << std::flush;
-    driver.ndbDat << "! " << errText << "\n" << std::flush;
+    // A translation error spans two lines; each must stay an NDB comment.
+    std::string comment = "! " + errText;
+    for (std::string::size_type pos = 0; (pos = comment.find('\n', pos)) != std::string::npos;)
+        comment.insert(pos += 1, "! ");
+    driver.ndbDat << comment << "\n" << std::flush;
     if (pReport) std::cout << *pReport << std::flush;
 }

@@ -235,4 +235,66 @@ TEST_F(OutputFixture, ImageFullWritesNothing) {
     EXPECT_EQ(ndb.str(), "");
 }
 
+// ---- Airways ---------------------------------------------------------------------------
+
+struct AirwayFixture : OutputFixture {
+    // An airway point `north` map units north of home: 4096 cm each.
+    void AddAirwayPoint(const std::string& name, int north, bool last, double widthNM) {
+        AirSpaceDef& def = Add(name, AWY_segment);
+        auto pt = std::make_unique<AirwaySegmentPoints>(MapAltitudeT(MapAltitudeT::FL, 65),
+                                                         MapAltitudeT(MapAltitudeT::FL, 195),
+                                                         widthNM);
+        // 4096 cm north is 4096 / 30.887... = 132.61 units of 1/100 arc-second.
+        pt->AddPoint(NavLatLongPoint(kHome.latitude.ll + static_cast<int>(north * 132.61),
+                                     kHome.longitude.ll));
+        pt->isLastPt = last;
+        def.AddComponent(std::move(pt));
+    }
+};
+
+TEST_F(AirwayFixture, ATwoPointAirwayBecomesOneCorridorWithSquareCaps) {
+    const double halfWidth10 = 20 / 45.21484375;  // 10 map units each side
+    AddRing("Before", 3);
+    AddAirwayPoint("Y12", 0, false, halfWidth10);
+    AddAirwayPoint("Y12", 100, true, halfWidth10);
+    AddRing("After", 3);
+    Run();
+    ASSERT_EQ(site->airspaceList.size(), 3u);
+    auto it = std::next(site->airspaceList.begin());
+    const AirSpaceDef& awy = **it;
+    EXPECT_EQ(awy.name, "Y12");
+    EXPECT_EQ(awy.type, AWY);
+    EXPECT_EQ(awy.floor, MapAltitudeT());
+    ASSERT_EQ(awy.airspaceComponentBaseList.size(), 1u);
+    auto* poly = dynamic_cast<const AirwayPolygon*>(awy.airspaceComponentBaseList[0].get());
+    ASSERT_NE(poly, nullptr);
+    // Map coordinates held as latitude = y, longitude = x.
+    const std::vector<NavLatLongPoint> corners = {
+        {-10, 10}, {110, 10}, {110, -10}, {-10, -10}};
+    EXPECT_EQ(poly->ptList, corners);
+    EXPECT_EQ(Summary(1).type(), AWY);
+    EXPECT_EQ(std::memcmp(Summary(1).name, "Y12\0", 4), 0);
+}
+
+TEST_F(AirwayFixture, AnAirwayWhoseLastPointNeverComesLeavesNoTrace) {
+    AddRing("Kept", 3);
+    AddAirwayPoint("Y12", 0, false, 5);
+    AddAirwayPoint("Y12", 100, false, 5);
+    Run();
+    ASSERT_EQ(site->airspaceList.size(), 1u);
+    EXPECT_EQ(site->airspaceList.front()->name, "Kept");
+    EXPECT_THAT(ndb.str(), HasSubstr("! Airspace Count = 1\n"));
+}
+
+TEST_F(AirwayFixture, AnAirwayOfOnePointFailsNamingIt) {
+    AddAirwayPoint("Lonely", 0, true, 5);
+    try {
+        Run();
+        FAIL() << "no error";
+    } catch (const std::string& e) {
+        EXPECT_EQ(e, "airspace processing failed on AIRWAY \"Lonely\"!");
+    }
+    EXPECT_EQ(ndb.str(), "");
+}
+
 }  // namespace
