@@ -14,7 +14,7 @@ cd "$(dirname "$0")"
 ROOT=$PWD
 JOBS=${JOBS:-$(nproc)}
 
-BASE_PKGS=(cmake ninja-build g++ googletest libssl-dev)
+BASE_PKGS=(cmake ninja-build g++ googletest libssl-dev time)
 # Packages of the lanes that need more than BASE_PKGS.
 declare -A LANE_PKGS=(
     [win64]="g++-mingw-w64-x86-64-posix wine64"
