@@ -2,6 +2,7 @@
 // drops airspaces out of reach, turns airway centre lines into corridor polygons,
 // translates every airspace into one map data image and writes it as NDB "A" lines
 // behind a commented header and size report.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -9,8 +10,8 @@
 #include <iostream>
 #include <limits>
 #include <list>
-#include <new>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,12 @@ std::string airwayFailureText(const std::string& name) {
     return "airspace processing failed on AIRWAY \"" + name + "\"!";
 }
 
+// To whole map units, halves away from zero. A corridor reaching beyond what 16-bit
+// map coordinates hold (an absurd width, or one near the edge of the map) is cut at
+// the edge instead of wrapping around to the other side.
 std::int32_t roundHalfAway(double v) {
+    if (std::isnan(v)) return 0;
+    v = std::clamp(v, -32768.0, 32767.0);
     return static_cast<std::int32_t>(v > 0 ? v + 0.5 : v - 0.5);
 }
 
@@ -232,8 +238,8 @@ std::uint32_t translateAll(const AirspaceListT& list, std::uint8_t* pBlob) {
     for (const auto& def : list) {
         new (pASsummary) AirSpaceSummary();
         pASsummary->shapeStorageHandle = static_cast<std::uint16_t>(runningShapeOffset);
-        runningShapeOffset += static_cast<std::uint32_t>(
-            def->TranslateToVK40(pASsummary, pShapebytes, spaceAvail));
+        runningShapeOffset +=
+            static_cast<std::uint32_t>(def->TranslateToVK40(pASsummary, pShapebytes, spaceAvail));
         ++pASsummary;
     }
     pHdr->aggregateLength = shapeArrayOffset + runningShapeOffset;

@@ -9,7 +9,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-build=${1:-$root/build/native}
+build=$(cd "${1:-$root/build/native}" && pwd)
 prog=$build/bin/tnpconv
 [ -x "$prog" ] || { echo "no $prog: build it first (cmake --build $build --target tnpconv)"; exit 2; }
 [ -x /usr/bin/time ] || { echo "GNU time is missing: apt-get install time"; exit 2; }
@@ -20,8 +20,8 @@ home="50:00.000 N 010:00.000 E"
 clip=100
 
 printf '%-10s %10s %12s %10s %12s %6s\n' airspaces "file MB" "map bytes" "time s" "peak RSS KB" exit
-for spec in "3000 1000" "30000 3162"; do
-    set -- $spec
+for size in "3000 1000" "30000 3162"; do
+    set -- $size
     python3 "$here/gen_tnp.py" "$1" "$2" >"$work/in.tnp"
     mb=$(awk -v b="$(wc -c <"$work/in.tnp")" 'BEGIN { printf "%.1f", b / 1048576 }')
     best_t=""; rss=""; rc=0

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <sstream>
 
 #include "coordint.h"
@@ -66,9 +67,10 @@ struct OutputFixture : ::testing::Test {
         AirSpaceDef& def = Add(name);
         auto list = std::make_unique<AirspacePointList>();
         for (int i = 0; i < n; ++i) {
-            const double t = 2 * M_PI * i / n;
-            list->AddPoint(NavLatLongPoint(kHome.latitude.ll + static_cast<int>(30000 * std::cos(t)),
-                                           kHome.longitude.ll + static_cast<int>(45000 * std::sin(t))));
+            const double t = 2 * std::numbers::pi * i / n;
+            list->AddPoint(
+                NavLatLongPoint(kHome.latitude.ll + static_cast<int>(30000 * std::cos(t)),
+                                kHome.longitude.ll + static_cast<int>(45000 * std::sin(t))));
         }
         def.AddComponent(std::move(list));
         return def;
@@ -76,7 +78,8 @@ struct OutputFixture : ::testing::Test {
 
     const NAVmapHeaderT& Header() const { return *PF_MapDataAccessor::GetMapHdr(); }
     const AirSpaceSummary& Summary(int i) const {
-        return reinterpret_cast<const AirSpaceSummary*>(PF_MapDataAccessor::airSpaceSummaryBytes())[i];
+        return reinterpret_cast<const AirSpaceSummary*>(
+            PF_MapDataAccessor::airSpaceSummaryBytes())[i];
     }
 
     std::vector<std::unique_ptr<AirSpaceDef>> defs;
@@ -202,8 +205,8 @@ TEST_F(OutputFixture, AirspacesBeyondTheMapsReachAreDropped) {
 }
 
 TEST_F(OutputFixture, TooManyAirspacesWriteNothing) {
-    for (int i = 0; i < 2046; ++i) Add("Empty " + std::to_string(i)).AddComponent(
-        std::make_unique<AirspacePointList>());
+    for (int i = 0; i < 2046; ++i)
+        Add("Empty " + std::to_string(i)).AddComponent(std::make_unique<AirspacePointList>());
     context.mapReferencePoint = NavLatLongPoint(0, 0);  // the empty box is then near home
     try {
         Run();
@@ -241,9 +244,8 @@ struct AirwayFixture : OutputFixture {
     // An airway point `north` map units north of home: 4096 cm each.
     void AddAirwayPoint(const std::string& name, int north, bool last, double widthNM) {
         AirSpaceDef& def = Add(name, AWY_segment);
-        auto pt = std::make_unique<AirwaySegmentPoints>(MapAltitudeT(MapAltitudeT::FL, 65),
-                                                         MapAltitudeT(MapAltitudeT::FL, 195),
-                                                         widthNM);
+        auto pt = std::make_unique<AirwaySegmentPoints>(
+            MapAltitudeT(MapAltitudeT::FL, 65), MapAltitudeT(MapAltitudeT::FL, 195), widthNM);
         // 4096 cm north is 4096 / 30.887... = 132.61 units of 1/100 arc-second.
         pt->AddPoint(NavLatLongPoint(kHome.latitude.ll + static_cast<int>(north * 132.61),
                                      kHome.longitude.ll));
@@ -269,11 +271,23 @@ TEST_F(AirwayFixture, ATwoPointAirwayBecomesOneCorridorWithSquareCaps) {
     auto* poly = dynamic_cast<const AirwayPolygon*>(awy.airspaceComponentBaseList[0].get());
     ASSERT_NE(poly, nullptr);
     // Map coordinates held as latitude = y, longitude = x.
-    const std::vector<NavLatLongPoint> corners = {
-        {-10, 10}, {110, 10}, {110, -10}, {-10, -10}};
+    const std::vector<NavLatLongPoint> corners = {{-10, 10}, {110, 10}, {110, -10}, {-10, -10}};
     EXPECT_EQ(poly->ptList, corners);
     EXPECT_EQ(Summary(1).type(), AWY);
     EXPECT_EQ(std::memcmp(Summary(1).name, "Y12\0", 4), 0);
+}
+
+TEST_F(AirwayFixture, ACorridorBeyondTheMapIsCutAtItsEdge) {
+    AddAirwayPoint("Wide", 0, false, 1e6);
+    AddAirwayPoint("Wide", 100, true, 1e6);
+    Run();
+    ASSERT_EQ(site->airspaceList.size(), 1u);
+    auto* poly = dynamic_cast<const AirwayPolygon*>(
+        site->airspaceList.front()->airspaceComponentBaseList[0].get());
+    ASSERT_NE(poly, nullptr);
+    const std::vector<NavLatLongPoint> corners = {
+        {-32768, 32767}, {32767, 32767}, {32767, -32768}, {-32768, -32768}};
+    EXPECT_EQ(poly->ptList, corners);
 }
 
 TEST_F(AirwayFixture, AnAirwayWhoseLastPointNeverComesLeavesNoTrace) {
