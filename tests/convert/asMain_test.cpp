@@ -123,6 +123,19 @@ TEST(AsMain, BannerThenUsageTextWhenArgumentsAreMissing) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
+TEST(AsMain, VerboseRunsTheSelfTestAndEchoesTheHomePoint) {
+    ScratchFolder dir;
+    WriteFile("lake.tnp", "");
+    Args args{"tnpconv", "lake.tnp", kHome};
+    CapturedStream out(std::cout), err(std::cerr);
+    asMain driver(args.argc(), args.argv(), true);
+    EXPECT_EQ(driver.retCode, 0);
+    EXPECT_THAT(out.str(), StartsWith("VERBOSE tnpconv Test Utility Version 1\n"));
+    EXPECT_THAT(out.str(), HasSubstr("=== End of latLongTest(): Test basic lat/long/point "
+                                     "parsing/conversion ===\n"));
+    EXPECT_THAT(out.str(), EndsWith("Origin: 49:59.067 N 011:38.317 E\n"));
+}
+
 TEST(AsMain, ProgramNameLosesFoldersAndDrive) {
     EXPECT_EQ(ProgramNameFromPath("C:\\tools\\tnpconv32.exe"), "tnpconv32.exe");
     EXPECT_EQ(ProgramNameFromPath("C:tnpconv32"), "tnpconv32");
