@@ -19,20 +19,24 @@ trap 'rm -rf "$work"' EXIT
 home="50:00.000 N 010:00.000 E"
 clip=100
 
-printf '%-10s %10s %12s %10s %12s %6s\n' airspaces "file MB" "map bytes" "time s" "peak RSS KB" exit
+# Best of three runs; CPU time (user + system) is the figure that other load on the
+# machine disturbs least.
+printf '%-10s %10s %12s %10s %10s %12s %6s\n' airspaces "file MB" "map bytes" "elapsed s" "CPU s" \
+    "peak RSS KB" exit
 for size in "3000 1000" "30000 3162"; do
     set -- $size
     python3 "$here/gen_tnp.py" "$1" "$2" >"$work/in.tnp"
     mb=$(awk -v b="$(wc -c <"$work/in.tnp")" 'BEGIN { printf "%.1f", b / 1048576 }')
-    best_t=""; rss=""; rc=0
+    best_t=""; best_cpu=""; rss=""; rc=0
     for run in 1 2 3; do
-        ( cd "$work" && /usr/bin/time -f '%e %M' -o "$work/time.txt" \
+        ( cd "$work" && /usr/bin/time -f '%e %U %S %M' -o "$work/time.txt" \
             "$prog" in.tnp "$home" -C "$clip" -O out.txt >/dev/null 2>"$work/err.txt" ) || rc=$?
-        read -r t m <"$work/time.txt"
-        if [ -z "$best_t" ] || awk -v a="$t" -v b="$best_t" 'BEGIN { exit !(a < b) }'; then
-            best_t=$t; rss=$m
+        read -r t u sy m < <(tail -n 1 "$work/time.txt")
+        cpu=$(awk -v u="$u" -v s="$sy" 'BEGIN { printf "%.2f", u + s }')
+        if [ -z "$best_cpu" ] || awk -v a="$cpu" -v b="$best_cpu" 'BEGIN { exit !(a < b) }'; then
+            best_t=$t; best_cpu=$cpu; rss=$m
         fi
     done
     bytes=$(grep -o 'total of [0-9]*' "$work/out.txt" | grep -o '[0-9]*' || echo "?")
-    printf '%-10s %10s %12s %10s %12s %6s\n' "$1" "$mb" "$bytes" "$best_t" "$rss" "$rc"
+    printf '%-10s %10s %12s %10s %10s %12s %6s\n' "$1" "$mb" "$bytes" "$best_t" "$best_cpu" "$rss" "$rc"
 done
