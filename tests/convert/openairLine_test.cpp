@@ -1,0 +1,224 @@
+// The OpenAir line reader, the altitude text and the AC classes.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "openairconv.h"
+
+namespace {
+
+TEST(OaLine, SplitsCommandAndBody) {
+    const struct {
+        std::string text;
+        const char* command;
+        const char* body;
+        const char* inputLine;
+    } cases[] = {
+        {"AC R", "AC", "R", "AC R"},
+        {"  an   Lake Zone  ", "AN", "Lake Zone", "an   Lake Zone"},
+        {"V X=49:59:12 N 011:38:19 E\r", "V", "X=49:59:12 N 011:38:19 E",
+         "V X=49:59:12 N 011:38:19 E"},
+        {"DP\t50:00:00 N\t011:00:00 E", "DP", "50:00:00 N 011:00:00 E",
+         "DP 50:00:00 N 011:00:00 E"},
+        {"AH", "AH", "", "AH"},
+        {"AN Lake * not a comment", "AN", "Lake * not a comment", "AN Lake * not a comment"},
+        {std::string("AN A\0B", 6), "AN", "A B", "AN A B"},
+        {"AN A\x10"
+         "B",
+         "AN", "A B", "AN A B"},
+        {"AN Pl\xe9"
+         "de",
+         "AN",
+         "Pl\xe9"
+         "de",
+         "AN Pl\xe9"
+         "de"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::istringstream is(c.text + "\n");
+        OaLine line(is);
+        int lines = 0;
+        line.ReadNextLine(lines);
+        EXPECT_FALSE(line.eof);
+        EXPECT_FALSE(line.tooLong);
+        EXPECT_EQ(line.command, c.command);
+        EXPECT_EQ(line.body, c.body);
+        EXPECT_EQ(line.inputLine, c.inputLine);
+        EXPECT_EQ(lines, 1);
+    }
+}
+
+// Reads every line of text and returns "command|body" for each, plus the line count.
+std::string readAll(const std::string& text, int& lines) {
+    std::istringstream is(text);
+    OaLine line(is);
+    std::string out;
+    lines = 0;
+    for (;;) {
+        line.ReadNextLine(lines);
+        if (line.eof) return out;
+        out += (line.tooLong ? "TOO LONG:" : "") + line.command + "|" + line.body + "\n";
+    }
+}
+
+TEST(OaLine, SkipsCommentsAndBlankLinesButCountsThem) {
+    int lines = 0;
+    EXPECT_EQ(readAll("* header\n\n   \t\r\n  * indented comment\nAC R\n**\nAN x", lines),
+              "AC|R\nAN|x\n");
+    EXPECT_EQ(lines, 7);
+}
+
+TEST(OaLine, AcceptsLfCrLfAndLoneCrLineEnds) {
+    int lines = 0;
+    EXPECT_EQ(readAll("AC R\r\nAN a\nAH 1\rAL 2\r\r\nDC 3\r", lines),
+              "AC|R\nAN|a\nAH|1\nAL|2\nDC|3\n");
+    EXPECT_EQ(lines, 6);  // the empty line between CR and CR LF counts too
+}
+
+TEST(OaLine, EndOfInputKeepsThePreviousCommandAndTracesEof) {
+    std::istringstream is("AH FL95");  // no line end at the end of the file
+    std::ostringstream trace;
+    OaLine line(is);
+    line.pTrace = &trace;
+    int lines = 0;
+    line.ReadNextLine(lines);
+    EXPECT_EQ(line.command, "AH");
+    EXPECT_FALSE(line.eof);
+    EXPECT_EQ(trace.str(), "");
+    line.ReadNextLine(lines);
+    EXPECT_TRUE(line.eof);
+    EXPECT_EQ(line.command, "AH");
+    EXPECT_EQ(line.inputLine, "");
+    EXPECT_EQ(lines, 1);
+    EXPECT_EQ(trace.str(), "EOF \n");
+}
+
+TEST(OaLine, OverlongLinesAreMarkedAndCommentsAmongThemSkipped) {
+    const std::string exact = "AN " + std::string(kMaxOaLineLength - 3, 'x');
+    const std::string text = "AN " + std::string(10'000'000, 'x') + "\nAC R\n" + exact + "\n* " +
+                             std::string(400, '-') + "\rAC Q\n" + std::string(300, ' ') + "AC P\n";
+    int lines = 0;
+    const std::string got = readAll(text, lines);
+    EXPECT_EQ(got, "TOO LONG:|\nAC|R\nAN|" + std::string(kMaxOaLineLength - 3, 'x') +
+                       "\nAC|Q\nTOO LONG:|\n");
+    EXPECT_EQ(lines, 6);
+}
+
+TEST(OaLine, OverlongLineKeepsItsFirstCharactersForTheReport) {
+    std::istringstream is("DP " + std::string(600, '9') + "\n");
+    OaLine line(is);
+    int lines = 0;
+    line.ReadNextLine(lines);
+    EXPECT_TRUE(line.tooLong);
+    EXPECT_EQ(line.inputLine, "DP " + std::string(kMaxOaLineLength - 3, '9'));
+}
+
+// ---- Altitudes ---------------------------------------------------------------------
+
+struct AltCase {
+    const char* text;
+    MapAltitudeT::altUnitsT units;
+    int altitude;
+    bool meters;
+};
+
+void checkAltitudes(const std::vector<AltCase>& cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const MapAltitudeT alt = OaAltitude(c.text);
+        EXPECT_EQ(alt.altUnits, c.units);
+        EXPECT_EQ(static_cast<int>(alt.altitude), c.altitude);
+        EXPECT_EQ(alt.u.meters(), c.meters);
+        EXPECT_EQ(alt.u.flagByte & ~MapAltitudeFlagsT::kMeters, 0);
+    }
+}
+
+TEST(OaAltitude, ReadsTheCommonForms) {
+    using A = MapAltitudeT;
+    checkAltitudes({
+        {"2000ft", A::MSL, 2000, false},
+        {"GND", A::AGL, 0, false},
+        {"FL65", A::FL, 65, false},
+        {"FL 195", A::FL, 195, false},
+        {"1000ft AGL", A::AGL, 1000, false},
+        {"1000 ft agl", A::AGL, 1000, false},
+        {"500m", A::MSL, 500, true},
+        {"600M AMSL", A::MSL, 600, true},
+        {"300 METERS AGL", A::AGL, 300, true},
+        {"UNLTD", A::UNLIMITED, 0, false},
+        {"UNL", A::UNLIMITED, 0, false},
+        {"Unlimited", A::UNLIMITED, 0, false},
+        {"", A::MSL, 0, false},
+        {"0", A::MSL, 0, false},
+        {"5000 MSL", A::MSL, 5000, false},
+        {"5000MSL", A::MSL, 5000, false},
+        {"5999 ALT", A::MSL, 5999, false},
+        {"2500F AMSL", A::MSL, 2500, false},
+        {"3500FT AMSl", A::MSL, 3500, false},
+        {"4500 FT", A::MSL, 4500, false},
+        {"3000 FT. STD", A::MSL, 3000, false},
+        {"1000M par REGIS FOURET **", A::MSL, 1000, true},
+    });
+}
+
+// The surface words alone are the surface; with a number they are a height above it.
+TEST(OaAltitude, SurfaceWordsWithAndWithoutANumber) {
+    using A = MapAltitudeT;
+    checkAltitudes({
+        {"SFC", A::AGL, 0, false},
+        {"sfc", A::AGL, 0, false},
+        {"ASFC", A::AGL, 0, false},
+        {"SURFACE", A::AGL, 0, false},
+        {"GROUND", A::AGL, 0, false},
+        {"1000ft GND", A::AGL, 1000, false},
+        {"2500ft GND", A::AGL, 2500, false},
+        {"1500FT ASFC", A::AGL, 1500, false},
+        {"1500 ft SFC", A::AGL, 1500, false},
+        {"300M SFC", A::AGL, 300, true},
+        {"1000 m GROUND", A::AGL, 1000, true},
+        {"2000 FT SURFACE", A::AGL, 2000, false},
+        {"1000/1650 ft GND/MSL", A::AGL, 1000, false},
+    });
+}
+
+TEST(OaAltitude, AFlightLevelStaysOneWhateverReferenceFollows) {
+    using A = MapAltitudeT;
+    checkAltitudes({
+        {"FL195 AMSL", A::FL, 195, false},
+        {"FL 95 MSL", A::FL, 95, false},
+    });
+}
+
+TEST(OaAltitude, HeightsBeyondTheFieldAreKeptAtItsTop) {
+    using A = MapAltitudeT;
+    checkAltitudes({
+        {"65535 ft", A::MSL, 65535, false},
+        {"70000 ft", A::MSL, 65535, false},
+        {"99999999999999999999 MSL", A::MSL, 65535, false},
+    });
+}
+
+// ---- Classes -----------------------------------------------------------------------
+
+TEST(OaAirspaceType, MapsTheClassesAndNothingElse) {
+    const struct {
+        const char* body;
+        AirspaceTypeT type;
+    } cases[] = {
+        {"R", R_restricted},  {"Q", Q_danger},
+        {"P", P_prohibited},  {"A", Class_A},
+        {"B", Class_B},       {"C", Class_C},
+        {"D", Class_D},       {"GP", GP_glider_prohibited},
+        {"CTR", CTR_CTR},     {"ctr", CTR_CTR},
+        {"W", W_Wave_Window}, {"E", BadKeyword},
+        {"RMZ", BadKeyword},  {"TMZ", BadKeyword},
+        {"", BadKeyword},     {"R R", BadKeyword},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        EXPECT_EQ(OaAirspaceType(c.body), c.type);
+    }
+}
+
+}  // namespace
