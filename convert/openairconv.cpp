@@ -246,6 +246,9 @@ MapAltitudeT OAfileParse::GetAltitude() {
 }
 
 void OAfileParse::Process() {
+    // The format every OpenAir file uses; stated here because the setting is program-wide
+    // and another reader in the same process may have changed it.
+    NavLatLongPoint::SetParseFormat(Standard);
     while (!oaLine.eof) {
         if (!isStartNewFeature) {
             if (!GetNextInputLine()) return;

@@ -33,6 +33,16 @@ if [ -x "$bin/tnpconv" ]; then
   fi
   ran=1
 fi
+if [ -x "$bin/openairconv" ]; then
+  # The same area in the OpenAir format (the screen shows the reader's trace too).
+  "$bin/openairconv" "$here/lindhof.oa" "50:12.400 N 010:48.600 E" -O lindhof_oa_map.txt
+  cat "$here/LINDHOF.NDB" lindhof_oa_map.txt >LINDHOF_OPENAIR.NDB
+  echo "LINDHOF.NDB with the OpenAir map data appended: $out/LINDHOF_OPENAIR.NDB"
+  if [ -x "$bin/ptchk32" ]; then
+    "$bin/ptchk32" -d LINDHOF_OPENAIR.NDB
+  fi
+  ran=1
+fi
 if [ "$ran" = 0 ]; then
   echo "No program runs on the samples yet: tnpconv and openairconv will convert the sample"
   echo "airspace files here, and ptchk32 will check the sample NDB file with their map data."
