@@ -21,7 +21,7 @@ declare -A LANE_PKGS=(
     [win32]="g++-mingw-w64-i686-posix"
 )
 
-log() { printf '\n=== %s\n' "$*"; }
+log() { printf '\n=== [%d:%02d] %s\n' $((SECONDS / 60)) $((SECONDS % 60)) "$*"; }
 
 missing_pkgs() {
     local p
@@ -69,10 +69,16 @@ lane_sanitize() {
         run_ctest build/sanitize
 }
 
+# Windows builds are for shipping and for running under Wine, not for a debugger: the
+# native lane's optimisation (and so its warnings) without debug information, which makes
+# compiling some 40% slower and every test program ten times larger to load.
+WIN_BUILD=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
+    "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG")
+
 # The x86_64 Windows build, its tests run under Wine (see cmake/VkWindows.cmake).
 lane_win64() {
     log "Windows x86_64 cross build (MinGW-w64), tests under Wine (build/win64)"
-    build build/win64 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-x86_64.cmake"
+    build build/win64 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-x86_64.cmake" "${WIN_BUILD[@]}"
     local wine=$ROOT/build/win64/wine-run
     # One wineserver for the whole run: each test then starts in a tenth of a second.
     "$wine" --start
@@ -85,7 +91,7 @@ lane_win64() {
 # The i686 Windows build: compiled only, this machine cannot run 32-bit Windows programs.
 lane_win32() {
     log "Windows i686 cross build (MinGW-w64), built only (build/win32)"
-    build build/win32 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-i686.cmake"
+    build build/win32 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-i686.cmake" "${WIN_BUILD[@]}"
     bash "$ROOT/cmake/check-imports.sh" i686-w64-mingw32-objdump build/win32/bin
 }
 

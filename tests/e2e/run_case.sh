@@ -26,8 +26,11 @@
 # expected/stdout serves Linux and Windows. Files the program writes are compared byte
 # for byte, because their line ends belong to their format (an NDB file ends its lines
 # with CR LF everywhere). A file written in text mode on purpose is listed in `textmode`
-# and is compared like standard output. With E2E_UPDATE=1 on Windows, standard output
-# and the `textmode` files are stored with LF line ends.
+# and is compared like standard output. A program that prints its own name (argv[0])
+# shows its Windows file name there, "tnpconv32.exe" where Linux shows "tnpconv": with
+# E2E_PROGRAM set to the Linux name (CMake sets it), that file name reads as the Linux
+# name in everything compared. With E2E_UPDATE=1 on Windows, expected/ is written in the
+# Linux form likewise.
 #
 # Set E2E_UPDATE=1 to write the actual results into expected/ instead of comparing.
 # Set E2E_KEEP=1 to keep the working directory of a failed case.
@@ -71,8 +74,19 @@ is_text() {
   for t in "${textmode[@]}"; do [ "$t" = "$1" ] && return 0; done
   return 1
 }
-# to_lf NAME FILE: FILE as it would read on Linux.
-to_lf() { if is_text "$1"; then sed 's/\r$//' "$2"; else cat "$2"; fi; }
+win_name=""
+if [ "${E2E_WINDOWS:-}" = 1 ] && [ -n "${E2E_PROGRAM:-}" ]; then
+  win_name=$(basename "$prog")
+  [ "$win_name" = "$E2E_PROGRAM" ] && win_name=""
+fi
+# to_lf NAME FILE: FILE as it would read on Linux (line ends, the program's name).
+to_lf() {
+  if [ -n "$win_name" ] && grep -qF -- "$win_name" "$2"; then
+    sed "s/${win_name//./\\.}/$E2E_PROGRAM/g" "$2"
+  else
+    cat "$2"
+  fi | if is_text "$1"; then sed 's/\r$//'; else cat; fi
+}
 # Masked lines become "<masked>"; CR before LF is kept, so line ends are compared too.
 mask_file() {
   local f=$1
