@@ -29,8 +29,8 @@
 # and is compared like standard output. A program that prints its own name (argv[0])
 # shows its Windows file name there, "tnpconv32.exe" where Linux shows "tnpconv": with
 # E2E_PROGRAM set to the Linux name (CMake sets it), that file name reads as the Linux
-# name in everything compared. With E2E_UPDATE=1 on Windows, expected/ is written in the
-# Linux form likewise.
+# name in everything compared, on both sides. With E2E_UPDATE=1 on Windows, expected/ is
+# written in the Linux form likewise.
 #
 # Set E2E_UPDATE=1 to write the actual results into expected/ instead of comparing.
 # Set E2E_KEEP=1 to keep the working directory of a failed case.
@@ -79,14 +79,16 @@ if [ "${E2E_WINDOWS:-}" = 1 ] && [ -n "${E2E_PROGRAM:-}" ]; then
   win_name=$(basename "$prog")
   [ "$win_name" = "$E2E_PROGRAM" ] && win_name=""
 fi
-# to_lf NAME FILE: FILE as it would read on Linux (line ends, the program's name).
-to_lf() {
-  if [ -n "$win_name" ] && grep -qF -- "$win_name" "$2"; then
-    sed "s/${win_name//./\\.}/$E2E_PROGRAM/g" "$2"
+# linux_name FILE: FILE with the program's Windows file name read as its Linux name.
+linux_name() {
+  if [ -n "$win_name" ] && grep -qF -- "$win_name" "$1"; then
+    sed "s/${win_name//./\\.}/$E2E_PROGRAM/g" "$1"
   else
-    cat "$2"
-  fi | if is_text "$1"; then sed 's/\r$//'; else cat; fi
+    cat "$1"
+  fi
 }
+# to_lf NAME FILE: FILE as it would read on Linux (line ends, the program's name).
+to_lf() { linux_name "$2" | if is_text "$1"; then sed 's/\r$//'; else cat; fi; }
 # Masked lines become "<masked>"; CR before LF is kept, so line ends are compared too.
 mask_file() {
   local f=$1
@@ -120,9 +122,11 @@ want_rc=0
 
 compare() { # expected actual label
   if [ ! -f "$2" ]; then fail "$3 was not written"; return; fi
-  if ! diff -u --label "expected $3" --label "actual $3" <(mask_file "$1") \
-      <(to_lf "$3" "$2" >"$out/actual" && mask_file "$out/actual") >"$out/diff"; then
-    if cmp -s <(mask_file "$1" | tr -d '\r') <(mask_file "$out/actual" | tr -d '\r'); then
+  linux_name "$1" >"$out/expected"
+  to_lf "$3" "$2" >"$out/actual"
+  if ! diff -u --label "expected $3" --label "actual $3" <(mask_file "$out/expected") \
+      <(mask_file "$out/actual") >"$out/diff"; then
+    if cmp -s <(mask_file "$out/expected" | tr -d '\r') <(mask_file "$out/actual" | tr -d '\r'); then
       fail "$3 differs in line ends only (CR LF against LF)"
     else
       fail "$3 differs"; head -n 80 "$out/diff"
