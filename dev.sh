@@ -3,7 +3,7 @@
 #
 #   ./dev.sh samples        build the programs and run them on the bundled samples
 #   ./dev.sh test [LANE...] build and run every test; LANE picks some of:
-#                           native sanitize win64 win32 (default: all of them)
+#                           native sanitize win64 win32 fuzz (default: all of them)
 #
 # On a fresh Debian machine, run as root: missing packages are installed with apt-get.
 # Without root, the apt-get line to run is printed instead, and a lane whose packages
@@ -19,6 +19,7 @@ BASE_PKGS=(cmake ninja-build g++ googletest libssl-dev time)
 declare -A LANE_PKGS=(
     [win64]="g++-mingw-w64-x86-64-posix wine64"
     [win32]="g++-mingw-w64-i686-posix"
+    [fuzz]="clang libclang-rt-14-dev llvm"
 )
 
 log() { printf '\n=== [%d:%02d] %s\n' $((SECONDS / 60)) $((SECONDS % 60)) "$*"; }
@@ -95,6 +96,18 @@ lane_win32() {
     bash "$ROOT/cmake/check-imports.sh" i686-w64-mingw32-objdump build/win32/bin
 }
 
+# The libFuzzer targets (tests/fuzz), built with clang: the inputs of past findings and
+# the seed corpora are replayed, then every target fuzzes for FUZZ_SECONDS (default 60),
+# two at a time; any finding fails the lane.
+lane_fuzz() {
+    log "libFuzzer build, replay and a short fuzz run of every target (build/fuzz)"
+    cmake -S "$ROOT" -B build/fuzz -G Ninja -DWERROR=ON -DFUZZ=ON \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+    cmake --build build/fuzz -j "$JOBS" --target fuzz_targets
+    ctest --test-dir build/fuzz -L fuzz --output-on-failure -j "$JOBS" --timeout 300
+    bash "$ROOT/tests/fuzz/run.sh" build/fuzz "${FUZZ_SECONDS:-60}" 2
+}
+
 cmd_samples() {
     ensure_pkgs "${BASE_PKGS[@]}" || exit 1
     log "building (build/native)"
@@ -105,7 +118,7 @@ cmd_samples() {
 cmd_test() {
     ensure_pkgs "${BASE_PKGS[@]}" || exit 1
     local lanes=("$@") strict=${REQUIRE_ALL_LANES:-}
-    if [ ${#lanes[@]} = 0 ]; then lanes=(native sanitize win64 win32); else strict=1; fi
+    if [ ${#lanes[@]} = 0 ]; then lanes=(native sanitize win64 win32 fuzz); else strict=1; fi
     local lane passed=() skipped=()
     for lane in "${lanes[@]}"; do
         declare -F "lane_$lane" >/dev/null || { echo "unknown lane: $lane"; exit 2; }

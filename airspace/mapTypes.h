@@ -122,9 +122,14 @@ struct MapXYpoint : MapXYpointBASE {
         MapXYpointBASE::operator=(b);
         return *this;
     }
-    bool operator==(const MapXYpointBASE& o) const { return x == o.x && y == o.y; }
 };
 static_assert(sizeof(MapXYpointBASE) == 4 && sizeof(MapXYpoint) == 4);
+
+// One symmetric equality for both point types: a member would be ambiguous in C++20,
+// which also tries every comparison with its operands swapped.
+inline bool operator==(const MapXYpointBASE& a, const MapXYpointBASE& b) {
+    return a.x == b.x && a.y == b.y;
+}
 
 // An axis-aligned box over any point type with Get_X/Get_Y/Set_X/Set_Y
 // (NavLatLongPoint: longitude and latitude; MapXYpoint: x and y). A component equal

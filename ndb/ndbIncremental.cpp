@@ -7,8 +7,6 @@
 
 namespace {
 
-bool s_tAndLNoticeGiven = false;
-
 // The thrown text must outlive the parser that threw it: callers catch it outside.
 char s_errorText[128];
 
@@ -48,7 +46,7 @@ int ParseDBfile_incremental::ReadChunk(void* outBytes, int room) {
         if (!GetRecord()) break;
         const char type = RecordType();
         if (type == 'T' || type == 'L') {
-            NoticeTandL(s_tAndLNoticeGiven, "T and L records are ignored by this version");
+            NoticeTandL(s_tAndLNoticeGivenIncremental, "T and L records are ignored by this version");
             continue;
         }
         if (type == 'A') {

@@ -12,8 +12,6 @@
 
 namespace {
 
-bool s_tAndLNoticeGiven = false;
-
 // Kilometres per degree of latitude; the map home check uses it for longitude too.
 constexpr double kKmPerDegree = 111.1949266967614;
 constexpr double kMaxMapHomeDistanceKm = 300.0;

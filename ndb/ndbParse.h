@@ -45,6 +45,12 @@ class ParseDBfile_base {
     // list is full; ParseDBfile_incremental throws.
     virtual bool ReportError(const char* message, bool fatal) = 0;
 
+    // The notices given once per process are given again, as in a new process: for a
+    // program that parses many files in one run and must report on each alike.
+    static void ResetProcessNotices() {
+        s_tAndLNoticeGiven = s_tAndLNoticeGivenIncremental = false;
+    }
+
     NAVdbHeader site;
     int maxPoints = kMaxPoints;
     const char* fileName;  // as given, not owned
@@ -76,6 +82,8 @@ class ParseDBfile_base {
     void ParsePoint(NAVdbPoint& pt);
     // The "T and L records are ignored" notice, once per process and parser form.
     void NoticeTandL(bool& given, const char* message);
+    static inline bool s_tAndLNoticeGiven = false;             // by ParseDBfile
+    static inline bool s_tAndLNoticeGivenIncremental = false;  // by ParseDBfile_incremental
 
     bool Report(const char* message, bool fatal) { return ReportError(message, fatal); }
     // A quoted field into a blank-padded device string; false without opening quote.

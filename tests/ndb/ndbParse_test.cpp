@@ -276,15 +276,18 @@ TEST(ParseDBfile, HomePointMustBeLandable) {
 }
 
 TEST(ParseDBfile, TandLRecordsGiveOneNotice) {
+    ParseDBfile_base::ResetProcessNotices();
     Parsed p(File("T anything\nL anything\n" + PointLine("TP1")));
     Parsed again(File("T anything\n"));
-    const Errors all = p.Errors(), second = again.Errors();
-    // The notice is given once per process, whichever file comes first.
-    EXPECT_LE(all.size() + second.size(), 1u);
-    if (!all.empty()) {
-        EXPECT_EQ(all[0], "4: T and L records are ignored by this version of PTCHK: T anything");
-    }
+    // The notice is given once per process, until the notices are reset.
+    EXPECT_EQ(p.Errors(),
+              Errors{"4: T and L records are ignored by this version of PTCHK: T anything"});
+    EXPECT_EQ(again.Errors(), Errors{});
     EXPECT_EQ(p.db->site.pointCount, 2);
+    ParseDBfile_base::ResetProcessNotices();
+    Parsed afterReset(File("T anything\n"));
+    EXPECT_EQ(afterReset.Errors(),
+              Errors{"4: T and L records are ignored by this version of PTCHK: T anything"});
 }
 
 // --- map data ---
