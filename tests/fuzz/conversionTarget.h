@@ -3,16 +3,19 @@
 // place of the files and the screen.
 //
 // The home point and the clip distance would come from the command line; an input may
-// give them on a first line "#@ <home point> [<clip km>]", which both readers take
-// for a comment ("#@ 50:12.400 N 010:48.600 E 150"). Without one the sample area's
-// home point is used, without clipping.
+// give them on a first line "#@ <home point> [<clip km>]" (TNP) or "*@ ..." (OpenAir),
+// which the reader takes for a comment ("#@ 50:12.400 N 010:48.600 E 150"). Without
+// one the sample area's home point is used, without clipping.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
+#include <type_traits>
 
 #include "LLSpoint.h"
 #include "coordint.h"
@@ -37,7 +40,7 @@ inline void resetConversionState() {
 inline void readHomeLine(const std::string& text, MapOutputContext& context) {
     context.mapReferencePoint = NavLatLongPoint(18074400, 3891600);  // 50:12.400 N 010:48.600 E
     context.clipKM = 0;
-    if (text.compare(0, 2, "#@") != 0) return;
+    if (text.compare(0, 2, "#@") != 0 && text.compare(0, 2, "*@") != 0) return;
     std::istringstream line(text.substr(2, text.find('\n')));
     NavLatLongPoint home;
     try {
@@ -51,7 +54,9 @@ inline void readHomeLine(const std::string& text, MapOutputContext& context) {
     if (line >> clip) context.clipKM = clip;
 }
 
-// Reader: constructed from (istream&, AirSpaceSite&), with Process() and errReport.
+// Reader: constructed from (istream&, AirSpaceSite&), or with a trace stream after
+// them; with Process() and errReport. A reader with a trace writes it, and the site
+// is listed, as the Linux openairconv does on the screen.
 template <class Reader>
 void runConversion(const std::uint8_t* data, std::size_t size) {
     resetConversionState();
@@ -66,12 +71,21 @@ void runConversion(const std::uint8_t* data, std::size_t size) {
 
     std::istringstream in(text);
     AirSpaceSite site(context);
-    Reader parser(in, site);
+    constexpr bool traced =
+        std::is_constructible_v<Reader, std::istream&, AirSpaceSite&, std::ostream*>;
+    std::ostringstream trace;
+    std::optional<Reader> reader;
+    if constexpr (traced)
+        reader.emplace(in, site, &trace);
+    else
+        reader.emplace(in, site);
+    Reader& parser = *reader;
     // What the programs catch and report as a fatal error; anything else escapes and
     // counts as a finding: the program could only call it an abnormal end.
     try {
         parser.Process();
         diag << parser.errReport << "\n";
+        if constexpr (traced) trace << site;
         site.OutputNDB();
     } catch (const std::exception&) {
     } catch (const char*) {
