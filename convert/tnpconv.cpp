@@ -419,6 +419,9 @@ void AirFileParse::ProcessAirspaceComponent() {
                 auto circle = std::make_unique<AirspaceArcAngle>();
                 double radius = 0;
                 circle->center = readRadiusAndCentre(is, radius);
+                // A negative radius would be drawn as a circle with its arc controls on
+                // the wrong side, and a zero one as a point: neither is what was meant.
+                if (!(radius > 0)) throw "Radius must be greater than zero";
                 circle->clockwise = true;
                 circle->startAngleDeg = -90;
                 circle->endAngleDeg = 270;

@@ -206,6 +206,8 @@ TEST(AirFileParse, ErrorsThatAbandonAnAirspace) {
         {"CIRCLE RADIUS CENTRE=N500000 E0110000", "Expecting '='"},
         {"CIRCLE RADIUS=1 CENTER=N500000 E0110000", "Expecting 'CENTRE', but found 'CENTER'"},
         {"CIRCLE radius=1 CENTRE=N500000 E0110000", "Expecting 'RADIUS', but found 'radius'"},
+        {"CIRCLE RADIUS=-5 CENTRE=N500000 E0110000", "Radius must be greater than zero"},
+        {"CIRCLE RADIUS=0 CENTRE=N500000 E0110000", "Radius must be greater than zero"},
         {"POINT=X500000 E0110000", "Expecting 'N' or 'S'"},
         {"POINT=N900000 E0110000", "'Degrees' out of range"},
         {"INCLUDE=maybe", "Illegal 'INCLUDE' parameter"},
