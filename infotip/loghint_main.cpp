@@ -1,7 +1,7 @@
 // loghint FILE...: prints the info tip of IGC flight logs, one line per file, for file
 // manager scripts and previewers. With several files each line starts with "FILE: ".
-// Exit status: 0, 1 when a file could not be opened (its tip still shows "File Error"),
-// 2 for a usage error.
+// Exit status: 0, 1 when a file could not be opened or holds no flight date (an empty
+// file, binary data: its tip still comes, showing "File Error"), 2 for a usage error.
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
             infotip::IgcTipValuesT values;
             if (file.isOpen()) {
                 values = infotip::readIgcTipValues(file);
+                if (values.dateText == infotip::kFileError) status = 1;
             } else {
                 values = infotip::unreadableFileTipValues();
                 status = 1;
