@@ -10,7 +10,7 @@
 # Exit status 1 when any target found something: its log and the failing input are
 # kept in BUILD_DIR/fuzz-findings/<target>/. Ends with one line of figures per target.
 # With FUZZ_WORK=DIR the grown corpora are kept in DIR/<target>/corpus and a later run
-# goes on from them.
+# goes on from them. FUZZ_FLAGS adds libFuzzer options (e.g. -max_len=65536).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$1" && pwd)
@@ -45,7 +45,7 @@ run_one() {
     [ -f "$here/$t.dict" ] && dict=("-dict=$here/$t.dict")
     "$build/bin/fuzz_$t" "${dict[@]}" -max_total_time="$seconds" -rss_limit_mb=2048 \
         -timeout=10 -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$dir/artifacts/" \
-        "${seeds[@]}" >"$dir/log" 2>&1
+        ${FUZZ_FLAGS:-} "${seeds[@]}" >"$dir/log" 2>&1
     echo $? >"$dir/status"
 }
 
