@@ -354,7 +354,11 @@ void AirFileParse::ProcessAirspaceComponent() {
             is.str(airLine.body);
 
             if (cmd == "WIDTH") {
-                is >> width;
+                // A width that is not a number used to leave the previous one in force
+                // without a word, and a negative one turned the corridor inside out.
+                float w = 0;
+                if (!(is >> w) || !(w > 0)) throw "Width must be a number greater than zero";
+                width = w;
             } else if (cmd == "TOPS" || cmd == "BASE") {
                 const bool isBase = cmd == "BASE";
                 MapAltitudeT& limit = isBase ? pAs->floor : pAs->ceiling;
