@@ -50,6 +50,14 @@ int wholeDegrees(double deg) {
     return std::fabs(deg) < static_cast<double>(INT_MAX) ? static_cast<int>(deg) : 0;
 }
 
+// An arc or circle needs a radius above zero: zero (also what an unreadable number
+// counts as) drew four empty conics and a negative one drew the circle inside out, both
+// without a word. NaN fails the comparison too.
+double positiveRadius(double radius) {
+    if (!(radius > 0)) throw "Radius must be greater than zero";
+    return radius;
+}
+
 }  // namespace
 
 // ---- Line reader -------------------------------------------------------------------
@@ -310,7 +318,7 @@ void OAfileParse::ProcessAirspaceComponent() {
         } else if (cmd == "DA") {
             std::istream& is = BodyStream();
             auto arc = std::make_unique<AirspaceArcAngle>();
-            arc->radiusNM = ReadNumber(is);
+            arc->radiusNM = positiveRadius(ReadNumber(is));
             EatCharacter(is, ',', false);
             arc->startAngleDeg = wholeDegrees(ReadNumber(is));
             EatCharacter(is, ',', false);
@@ -332,7 +340,7 @@ void OAfileParse::ProcessAirspaceComponent() {
             if (pTrace) *pTrace << "Added (DB) arc " << *p << '\n';
             pAsPtList = nullptr;
         } else if (cmd == "DC") {
-            const double radius = ReadNumber(BodyStream());
+            const double radius = positiveRadius(ReadNumber(BodyStream()));
             const AirspaceArcAngle* p = pAs->AddComponent(
                 std::make_unique<AirspaceArcAngle>(true, -90, 270, radius, V_center));
             if (pTrace) *pTrace << "Added (DC) circle " << *p << '\n';

@@ -302,18 +302,30 @@ TEST(OAfileParse, AnAbandonedAirspaceStillSetsTheCentreSilently) {
 }
 
 TEST(OAfileParse, UnreadableNumbersCountAsZero) {
-    Parsed p("AC R\nDA ,10,20\nDC\nDA 2,1e300,-1e300\nDA 2 10 20\n");
+    Parsed p("AC R\nDA 2,,20\nDA 2,1e300,-1e300\nDA 2 10 20\n");
     ASSERT_EQ(p.defs.size(), 1u);
     const auto* a = component<AirspaceArcAngle>(p.defs[0], 0);
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->radiusNM, 0);
-    EXPECT_EQ(a->startAngleDeg, 10);
-    EXPECT_EQ(component<AirspaceArcAngle>(p.defs[0], 1)->radiusNM, 0);
-    const auto* huge = component<AirspaceArcAngle>(p.defs[0], 2);
+    EXPECT_EQ(a->radiusNM, 2);
+    EXPECT_EQ(a->startAngleDeg, 0);
+    EXPECT_EQ(a->endAngleDeg, 20);
+    const auto* huge = component<AirspaceArcAngle>(p.defs[0], 1);
     EXPECT_EQ(huge->startAngleDeg, 0);
     EXPECT_EQ(huge->endAngleDeg, 0);
     // The separators are required.
-    EXPECT_EQ(p.messages, "5: Unknown exception\n");
+    EXPECT_EQ(p.messages, "4: Unknown exception\n");
+}
+
+TEST(OAfileParse, ARadiusOfZeroOrLessAbandonsItsAirspace) {
+    for (const char* line : {"DC", "DC 0", "DC -5", "DC x", "DA ,10,20", "DA -1,0,90"}) {
+        SCOPED_TRACE(line);
+        Parsed p(std::string("AC R\nAN Bad\nDP 50:00:00 N 011:00:00 E\n") + line +
+                 "\nDP 50:01:00 N 011:00:00 E\nAC Q\nAN Next\nDC 1\n");
+        ASSERT_EQ(p.defs.size(), 2u);
+        EXPECT_EQ(p.defs[0]->airspaceComponentBaseList.size(), 1u);
+        EXPECT_EQ(p.defs[1]->airspaceComponentBaseList.size(), 1u);
+        EXPECT_EQ(p.messages, "4: Radius must be greater than zero\n");
+    }
 }
 
 TEST(OAfileParse, AnOverlongLineIsOneErrorAndTheAirspaceGoesOn) {
