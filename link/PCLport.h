@@ -1,0 +1,38 @@
+// Byte-level access to the serial line that leads to the instrument.
+//
+// The link layer (pclink) and the program driver do all their serial input and output
+// through this interface, so that the protocol can run over a real COM port or, in
+// tests, over an in-memory line. Every operation returns at once except where an
+// implementation documents a wait; none of them throws for a line fault, they report
+// it through their result. Operations on a port that is not open have no effect and
+// return false or 0.
+#pragma once
+
+#include <cstdint>
+
+class PCLport {
+  public:
+    virtual ~PCLport();
+
+    // Opens the port with 0-based index `portIndex` (0 = COM1) at `baud` bit/s, 8 data
+    // bits, no parity, 2 stop bits, no flow control. Closes first if open. False when
+    // the rate is outside 300..115200 or the device cannot be had; prints nothing.
+    virtual bool open(std::int32_t portIndex, std::uint32_t baud) = 0;
+    virtual bool isOpen() = 0;
+    // Diagnostic prints on standard output.
+    virtual void printStatus() = 0;
+    virtual void printLineErrors() = 0;
+    // Queue bytes for transmission without waiting for them to leave; false when a
+    // byte is refused (the rest are not sent).
+    virtual bool sendByte(std::uint8_t byte) = 0;
+    virtual bool send(const std::uint8_t* bytes, std::uint32_t count) = 0;
+    // Discard what waits in the receive or the transmit queue.
+    virtual void purgeReceive() = 0;
+    virtual void purgeTransmit() = 0;
+    // Takes one waiting byte; false when none is waiting.
+    virtual bool getByte(std::uint8_t& byte) = 0;
+    // Takes up to `count` waiting bytes; returns how many were stored.
+    virtual std::uint32_t read(std::uint8_t* buffer, std::uint32_t count) = 0;
+    // Stops using the port; an implementation may keep the device held.
+    virtual void close() = 0;
+};
