@@ -1,0 +1,305 @@
+#include <windows.h>
+
+#include <cstring>
+#include <vector>
+
+#include "serial.h"
+
+namespace platform {
+
+namespace {
+
+constexpr DWORD kReceiveQueue = 4096;
+constexpr DWORD kTransmitQueue = 2048;
+
+std::string portName(int portIndex) {
+    return "COM" + std::to_string(portIndex + 1);
+}
+
+}  // namespace
+
+// The handle is opened for overlapped I/O so that a write returns as soon as the driver
+// has the bytes: a plain WriteFile on a COM port only returns once they have left the
+// UART. The bytes of pending writes live in a ring of the transmit queue's size, and
+// every write has its OVERLAPPED in a second ring (at most one per byte). The serial
+// driver completes writes in the order they were issued, so both rings drain from
+// their oldest entries.
+struct SerialDevice::Impl {
+    struct PendingWrite {
+        OVERLAPPED overlapped;
+        DWORD length;
+    };
+
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    OVERLAPPED readOverlapped{};
+    std::vector<unsigned char> ring;     // kTransmitQueue bytes
+    std::vector<PendingWrite> writes;    // kTransmitQueue entries
+    size_t ringStart = 0, ringUsed = 0;  // bytes of pending writes
+    size_t writesStart = 0, writesUsed = 0;
+    bool dtr = true, rts = true;
+    LineErrors errors;  // collected by every ClearCommError until lineErrors()
+
+    bool reapOne(bool wait);
+    void reapCompleted() {
+        while (writesUsed > 0 && reapOne(false)) {
+        }
+    }
+    void releaseAll();
+    bool issueWrite(const unsigned char* bytes, DWORD length);
+    COMSTAT status(const std::string& context);
+};
+
+// Frees the oldest pending write when it has completed (or, with wait, once it has).
+bool SerialDevice::Impl::reapOne(bool wait) {
+    PendingWrite& oldest = writes[writesStart];
+    if (!HasOverlappedIoCompleted(&oldest.overlapped)) {
+        if (!wait) return false;
+        // The write has no event of its own; it completes soon after a purge.
+        for (int i = 0; i < 5000 && !HasOverlappedIoCompleted(&oldest.overlapped); ++i) Sleep(1);
+    }
+    DWORD done = 0;
+    GetOverlappedResult(handle, &oldest.overlapped, &done, FALSE);
+    ringStart = (ringStart + oldest.length) % ring.size();
+    ringUsed -= oldest.length;
+    writesStart = (writesStart + 1) % writes.size();
+    --writesUsed;
+    return true;
+}
+
+void SerialDevice::Impl::releaseAll() {
+    while (writesUsed > 0) reapOne(true);
+}
+
+bool SerialDevice::Impl::issueWrite(const unsigned char* bytes, DWORD length) {
+    PendingWrite& slot = writes[(writesStart + writesUsed) % writes.size()];
+    std::memset(&slot.overlapped, 0, sizeof slot.overlapped);
+    slot.length = length;
+    if (!WriteFile(handle, bytes, length, nullptr, &slot.overlapped) &&
+        GetLastError() != ERROR_IO_PENDING)
+        return false;
+    ringUsed += length;
+    ++writesUsed;
+    return true;
+}
+
+COMSTAT SerialDevice::Impl::status(const std::string& context) {
+    DWORD flags = 0;
+    COMSTAT stat{};
+    if (!ClearCommError(handle, &flags, &stat)) throw systemError(context);
+    if (flags & CE_OVERRUN) errors.overrun = true;
+    if (flags & CE_FRAME) errors.framing = true;
+    if (flags & CE_RXPARITY) errors.parity = true;
+    if (flags & CE_RXOVER) errors.bufferOverflow = true;
+    return stat;
+}
+
+namespace {
+
+void applySettings(HANDLE handle, const LineSettings& settings, bool dtr, bool rts,
+                   const std::string& context) {
+    if (settings.baud == 0 || settings.dataBits < 5 || settings.dataBits > 8 ||
+        (settings.stopBits != 1 && settings.stopBits != 2))
+        throw systemError(context, ERROR_INVALID_PARAMETER);
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    if (!GetCommState(handle, &dcb)) throw systemError(context);
+    dcb.BaudRate = settings.baud;
+    dcb.fBinary = TRUE;
+    dcb.fParity = settings.parity != Parity::kNone;
+    dcb.fOutxCtsFlow = FALSE;
+    dcb.fOutxDsrFlow = FALSE;
+    dcb.fDtrControl = dtr ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
+    dcb.fDsrSensitivity = FALSE;
+    dcb.fTXContinueOnXoff = TRUE;
+    dcb.fOutX = FALSE;
+    dcb.fInX = FALSE;
+    dcb.fErrorChar = FALSE;
+    dcb.fNull = FALSE;
+    dcb.fRtsControl = rts ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
+    dcb.fAbortOnError = settings.abortOnError;
+    dcb.ByteSize = static_cast<BYTE>(settings.dataBits);
+    dcb.Parity = settings.parity == Parity::kOdd    ? ODDPARITY
+                 : settings.parity == Parity::kEven ? EVENPARITY
+                                                    : NOPARITY;
+    dcb.StopBits = settings.stopBits == 2 ? TWOSTOPBITS : ONESTOPBIT;
+    if (!SetCommState(handle, &dcb)) throw systemError(context);
+}
+
+}  // namespace
+
+SerialDevice::SerialDevice() : impl_(new Impl) {}
+
+SerialDevice::~SerialDevice() {
+    close();
+}
+
+std::string SerialDevice::deviceName(int portIndex) {
+    if (portIndex < 0) return "";
+    return "\\\\.\\COM" + std::to_string(portIndex + 1);
+}
+
+void SerialDevice::open(int portIndex) {
+    close();
+    const std::string context = "open " + portName(portIndex);
+    if (portIndex < 0) throw systemError(context, ERROR_INVALID_PARAMETER);
+
+    HANDLE handle = CreateFileA(deviceName(portIndex).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) throw systemError(context);
+    HANDLE readEvent = nullptr;
+    try {
+        readEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        if (readEvent == nullptr) throw systemError(context);
+        if (!SetupComm(handle, kReceiveQueue, kTransmitQueue)) throw systemError(context);
+        if (!SetCommMask(handle, 0)) throw systemError(context);
+        // Reads return at once with what has arrived; writes have no time limit.
+        COMMTIMEOUTS timeouts{};
+        timeouts.ReadIntervalTimeout = MAXDWORD;
+        if (!SetCommTimeouts(handle, &timeouts)) throw systemError(context);
+        applySettings(handle, settings_, true, true, context);
+        if (!EscapeCommFunction(handle, SETDTR) || !EscapeCommFunction(handle, SETRTS))
+            throw systemError(context);
+        DWORD flags = 0;
+        COMSTAT stat{};
+        if (!ClearCommError(handle, &flags, &stat)) throw systemError(context);
+    } catch (...) {
+        if (readEvent != nullptr) CloseHandle(readEvent);
+        CloseHandle(handle);
+        throw;
+    }
+    Impl& d = *impl_;
+    d.handle = handle;
+    d.readOverlapped = OVERLAPPED{};
+    d.readOverlapped.hEvent = readEvent;
+    d.ring.assign(kTransmitQueue, 0);
+    d.writes.assign(kTransmitQueue, Impl::PendingWrite{});
+    d.ringStart = d.ringUsed = d.writesStart = d.writesUsed = 0;
+    d.dtr = d.rts = true;
+    d.errors = LineErrors{};
+    portIndex_ = portIndex;
+}
+
+bool SerialDevice::isOpen() const {
+    return impl_->handle != INVALID_HANDLE_VALUE;
+}
+
+int SerialDevice::portIndex() const {
+    return portIndex_;
+}
+
+const LineSettings& SerialDevice::settings() const {
+    return settings_;
+}
+
+void SerialDevice::configure(const LineSettings& settings) {
+    const std::string context = "configure " + portName(portIndex_);
+    if (isOpen()) {
+        applySettings(impl_->handle, settings, impl_->dtr, impl_->rts, context);
+    } else if (settings.baud == 0 || settings.dataBits < 5 || settings.dataBits > 8 ||
+               (settings.stopBits != 1 && settings.stopBits != 2)) {
+        throw systemError(context, ERROR_INVALID_PARAMETER);
+    }
+    settings_ = settings;
+}
+
+size_t SerialDevice::read(void* buffer, size_t maxBytes) {
+    if (!isOpen() || maxBytes == 0) return 0;
+    Impl& d = *impl_;
+    const DWORD want = maxBytes > 65536 ? 65536 : static_cast<DWORD>(maxBytes);
+    DWORD got = 0;
+    ResetEvent(d.readOverlapped.hEvent);
+    if (!ReadFile(d.handle, buffer, want, nullptr, &d.readOverlapped)) {
+        if (GetLastError() != ERROR_IO_PENDING) throw systemError("read " + portName(portIndex_));
+    }
+    // With the time-outs set at open the read completes at once, pending or not.
+    if (!GetOverlappedResult(d.handle, &d.readOverlapped, &got, TRUE))
+        throw systemError("read " + portName(portIndex_));
+    return got;
+}
+
+size_t SerialDevice::write(const void* bytes, size_t count) {
+    if (!isOpen()) return 0;
+    Impl& d = *impl_;
+    d.reapCompleted();
+    const unsigned char* source = static_cast<const unsigned char*>(bytes);
+    const size_t room = d.ring.size() - d.ringUsed;
+    const size_t take = count < room ? count : room;
+    size_t done = 0;
+    while (done < take) {
+        const size_t end = (d.ringStart + d.ringUsed) % d.ring.size();
+        size_t piece = d.ring.size() - end;
+        if (piece > take - done) piece = take - done;
+        std::memcpy(&d.ring[end], source + done, piece);
+        if (!d.issueWrite(&d.ring[end], static_cast<DWORD>(piece)))
+            throw systemError("write " + portName(portIndex_));
+        done += piece;
+    }
+    return done;
+}
+
+size_t SerialDevice::inputWaiting() {
+    if (!isOpen()) return 0;
+    return impl_->status("input queue " + portName(portIndex_)).cbInQue;
+}
+
+size_t SerialDevice::outputWaiting() {
+    if (!isOpen()) return 0;
+    Impl& d = *impl_;
+    d.reapCompleted();
+    const size_t queued = d.status("output queue " + portName(portIndex_)).cbOutQue;
+    // The driver counts the bytes of issued writes; Wine counts only what it has passed
+    // on to its host's port, so the writes not yet completed count as well.
+    return queued > d.ringUsed ? queued : d.ringUsed;
+}
+
+void SerialDevice::purgeReceive() {
+    if (isOpen() && !PurgeComm(impl_->handle, PURGE_RXABORT | PURGE_RXCLEAR))
+        throw systemError("purge input " + portName(portIndex_));
+}
+
+void SerialDevice::purgeTransmit() {
+    if (!isOpen()) return;
+    if (!PurgeComm(impl_->handle, PURGE_TXABORT | PURGE_TXCLEAR))
+        throw systemError("purge output " + portName(portIndex_));
+    impl_->releaseAll();
+}
+
+void SerialDevice::setDTR(bool raised) {
+    if (!isOpen()) return;
+    if (!EscapeCommFunction(impl_->handle, raised ? SETDTR : CLRDTR))
+        throw systemError("DTR " + portName(portIndex_));
+    impl_->dtr = raised;
+}
+
+void SerialDevice::setRTS(bool raised) {
+    if (!isOpen()) return;
+    if (!EscapeCommFunction(impl_->handle, raised ? SETRTS : CLRRTS))
+        throw systemError("RTS " + portName(portIndex_));
+    impl_->rts = raised;
+}
+
+LineErrors SerialDevice::lineErrors() {
+    if (!isOpen()) return LineErrors{};
+    impl_->status("line status " + portName(portIndex_));
+    LineErrors errors = impl_->errors;
+    impl_->errors = LineErrors{};
+    return errors;
+}
+
+void SerialDevice::close() {
+    if (!isOpen()) return;
+    Impl& d = *impl_;
+    PurgeComm(d.handle, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
+    EscapeCommFunction(d.handle, CLRDTR);
+    EscapeCommFunction(d.handle, CLRRTS);
+    // The ring must outlive every write the driver still holds.
+    CancelIo(d.handle);
+    d.releaseAll();
+    CloseHandle(d.handle);
+    CloseHandle(d.readOverlapped.hEvent);
+    d.handle = INVALID_HANDLE_VALUE;
+    d.readOverlapped = OVERLAPPED{};
+    portIndex_ = -1;
+}
+
+}  // namespace platform
