@@ -177,7 +177,8 @@ void PCLink::timesSlice() {
         if (!okToSend && retransmitTimer.expired()) {
             ++stats.retransmissions;
             if (ackSent) {
-                // Our data frame may be held up by a lost acknowledgement of the peer's.
+                // Should our last acknowledgement have been lost, the peer is still repeating
+                // its own frame: it hears the acknowledgement again before our frame.
                 port->purgeTransmit();
                 sendControl(ControlMsg_Ack, lastReceivedSequence);
             }
