@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "serial.h"
@@ -11,6 +12,10 @@ namespace {
 
 constexpr DWORD kReceiveQueue = 4096;
 constexpr DWORD kTransmitQueue = 2048;
+
+// Ports held by this process. Windows itself refuses a second open of a COM port, but
+// Wine lets it through; the port must stay exclusive to one SerialDevice either way.
+std::set<int> s_heldPorts;
 
 std::string portName(int portIndex) {
     return "COM" + std::to_string(portIndex + 1);
@@ -142,6 +147,7 @@ void SerialDevice::open(int portIndex) {
     close();
     const std::string context = "open " + portName(portIndex);
     if (portIndex < 0) throw systemError(context, ERROR_INVALID_PARAMETER);
+    if (s_heldPorts.count(portIndex) != 0) throw systemError(context, ERROR_ACCESS_DENIED);
 
     HANDLE handle = CreateFileA(deviceName(portIndex).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
@@ -156,9 +162,8 @@ void SerialDevice::open(int portIndex) {
         COMMTIMEOUTS timeouts{};
         timeouts.ReadIntervalTimeout = MAXDWORD;
         if (!SetCommTimeouts(handle, &timeouts)) throw systemError(context);
+        // The control block raises DTR and RTS.
         applySettings(handle, settings_, true, true, context);
-        if (!EscapeCommFunction(handle, SETDTR) || !EscapeCommFunction(handle, SETRTS))
-            throw systemError(context);
         DWORD flags = 0;
         COMSTAT stat{};
         if (!ClearCommError(handle, &flags, &stat)) throw systemError(context);
@@ -177,6 +182,7 @@ void SerialDevice::open(int portIndex) {
     d.dtr = d.rts = true;
     d.errors = LineErrors{};
     portIndex_ = portIndex;
+    s_heldPorts.insert(portIndex);
 }
 
 bool SerialDevice::isOpen() const {
@@ -205,15 +211,21 @@ void SerialDevice::configure(const LineSettings& settings) {
 size_t SerialDevice::read(void* buffer, size_t maxBytes) {
     if (!isOpen() || maxBytes == 0) return 0;
     Impl& d = *impl_;
-    const DWORD want = maxBytes > 65536 ? 65536 : static_cast<DWORD>(maxBytes);
+    const std::string context = "read " + portName(portIndex_);
+    // Only what is known to have arrived is asked for: Wine leaves an overlapped read of
+    // an empty port pending despite the time-outs.
+    const DWORD waiting = d.status(context).cbInQue;
+    if (waiting == 0) return 0;
+    const DWORD want = maxBytes < waiting ? static_cast<DWORD>(maxBytes) : waiting;
     DWORD got = 0;
     ResetEvent(d.readOverlapped.hEvent);
-    if (!ReadFile(d.handle, buffer, want, nullptr, &d.readOverlapped)) {
-        if (GetLastError() != ERROR_IO_PENDING) throw systemError("read " + portName(portIndex_));
-    }
-    // With the time-outs set at open the read completes at once, pending or not.
-    if (!GetOverlappedResult(d.handle, &d.readOverlapped, &got, TRUE))
-        throw systemError("read " + portName(portIndex_));
+    if (!ReadFile(d.handle, buffer, want, nullptr, &d.readOverlapped) &&
+        GetLastError() != ERROR_IO_PENDING)
+        throw systemError(context);
+    if (WaitForSingleObject(d.readOverlapped.hEvent, 1000) != WAIT_OBJECT_0) CancelIo(d.handle);
+    if (!GetOverlappedResult(d.handle, &d.readOverlapped, &got, TRUE) &&
+        GetLastError() != ERROR_OPERATION_ABORTED)
+        throw systemError(context);
     return got;
 }
 
@@ -264,17 +276,29 @@ void SerialDevice::purgeTransmit() {
     impl_->releaseAll();
 }
 
+namespace {
+
+// Virtual ports without modem lines (Wine on a pseudo-terminal, some USB and Bluetooth
+// drivers) refuse the call; that is not a failure of the line.
+void setModemLine(HANDLE handle, DWORD function, const std::string& context) {
+    if (EscapeCommFunction(handle, function)) return;
+    const DWORD error = GetLastError();
+    if (error != 0 && error != ERROR_NOT_SUPPORTED && error != ERROR_INVALID_FUNCTION &&
+        error != ERROR_INVALID_PARAMETER)
+        throw systemError(context, static_cast<int>(error));
+}
+
+}  // namespace
+
 void SerialDevice::setDTR(bool raised) {
     if (!isOpen()) return;
-    if (!EscapeCommFunction(impl_->handle, raised ? SETDTR : CLRDTR))
-        throw systemError("DTR " + portName(portIndex_));
+    setModemLine(impl_->handle, raised ? SETDTR : CLRDTR, "DTR " + portName(portIndex_));
     impl_->dtr = raised;
 }
 
 void SerialDevice::setRTS(bool raised) {
     if (!isOpen()) return;
-    if (!EscapeCommFunction(impl_->handle, raised ? SETRTS : CLRRTS))
-        throw systemError("RTS " + portName(portIndex_));
+    setModemLine(impl_->handle, raised ? SETRTS : CLRRTS, "RTS " + portName(portIndex_));
     impl_->rts = raised;
 }
 
@@ -299,6 +323,7 @@ void SerialDevice::close() {
     CloseHandle(d.readOverlapped.hEvent);
     d.handle = INVALID_HANDLE_VALUE;
     d.readOverlapped = OVERLAPPED{};
+    s_heldPorts.erase(portIndex_);
     portIndex_ = -1;
 }
 

@@ -1,0 +1,10 @@
+#include "clock.h"
+
+namespace platform {
+
+Clock& systemClock() {
+    static SystemClock clock;
+    return clock;
+}
+
+}  // namespace platform

@@ -1,0 +1,80 @@
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <cctype>
+#include <cerrno>
+
+#include "files.h"
+
+namespace platform {
+
+void sortByName(std::vector<FileInfo>& files);
+
+namespace {
+
+FileInfo infoOf(const std::string& name, const struct stat& st) {
+    FileInfo info;
+    info.name = name;
+    info.size = static_cast<uint64_t>(st.st_size);
+    info.modified = static_cast<int64_t>(st.st_mtime);
+    info.created = info.modified;
+    return info;
+}
+
+}  // namespace
+
+std::vector<FileInfo> findFiles(const std::string& pattern) {
+    const size_t slash = pattern.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : pattern.substr(0, slash + 1);
+    const std::string namePattern =
+        slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+
+    std::vector<FileInfo> files;
+    DIR* dir = opendir(directory.c_str());
+    if (dir == nullptr) {
+        if (errno == ENOENT || errno == ENOTDIR) return files;
+        throw systemError("search " + pattern);
+    }
+    errno = 0;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        struct stat st;
+        if (wildcardMatch(namePattern, name) && stat((directory + "/" + name).c_str(), &st) == 0 &&
+            S_ISREG(st.st_mode))
+            files.push_back(infoOf(name, st));
+        errno = 0;
+    }
+    const int readError = errno;
+    closedir(dir);
+    if (readError != 0) throw systemError("search " + pattern, readError);
+    sortByName(files);
+    return files;
+}
+
+std::optional<FileInfo> fileInfo(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return std::nullopt;
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    const size_t slash = trimmed.rfind('/');
+    return infoOf(
+        slash == std::string::npos || trimmed.size() == 1 ? trimmed : trimmed.substr(slash + 1),
+        st);
+}
+
+DiskSpace freeSpaceOfCurrentDrive() {
+    struct statvfs vfs;
+    if (statvfs(".", &vfs) != 0) throw systemError("free space");
+    DiskSpace space;
+    space.clusterBytes = vfs.f_frsize != 0 ? vfs.f_frsize : vfs.f_bsize;
+    space.freeClusters = vfs.f_bavail;
+    space.freeBytes = space.freeClusters * space.clusterBytes;
+    return space;
+}
+
+bool changeDrive(char letter) {
+    return std::isalpha(static_cast<unsigned char>(letter)) != 0;
+}
+
+}  // namespace platform

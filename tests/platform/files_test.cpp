@@ -1,0 +1,167 @@
+#include "files.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "clock.h"
+
+namespace fs = std::filesystem;
+using platform::FileInfo;
+
+namespace {
+
+// A fresh directory of files with names in mixed case, and look-alikes that must not
+// match.
+class FilesDir : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::random_device random;
+        dir = fs::temp_directory_path() / ("vk40-platform-" + std::to_string(random()));
+        fs::create_directories(dir / "dir.IGC");
+        write("A.IGC", 3);
+        write("b.igc", 10);
+        write("e.Igc", 0);
+        write("c.IGCX", 1);
+        write("dIGC", 1);
+        write("x.NDB", 7);
+        write("pointsNDB.TXT", 5);
+        write("points.ndbx", 5);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+
+    void write(const std::string& name, size_t size) {
+        std::ofstream out(dir / name, std::ios::binary);
+        out << std::string(size, 'x');
+    }
+
+    std::string pattern(const std::string& namePattern) { return (dir / namePattern).string(); }
+
+    static std::string names(const std::vector<FileInfo>& files) {
+        std::string text;
+        for (const FileInfo& f : files) text += (text.empty() ? "" : " ") + f.name;
+        return text;
+    }
+
+    fs::path dir;
+};
+
+}  // namespace
+
+TEST(Wildcard, MatchesLikeTheWindowsDirectorySearch) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    } cases[] = {
+        {"*.IGC", "37FQ0421.IGC", true},
+        {"*.IGC", "37fq0421.igc", true},
+        {"*.IGC", "x.IGCX", false},
+        {"*.IGC", "IGC", false},
+        {"*.IGC", ".IGC", true},
+        {"*NDB.TXT", "alpsNDB.TXT", true},
+        {"*NDB.TXT", "NDB.TXT", true},
+        {"*NDB.TXT", "alps.NDB.TXT.bak", false},
+        {"?.NDB", "a.ndb", true},
+        {"?.NDB", "ab.ndb", false},
+        {"*", "", true},
+        {"", "", true},
+        {"", "a", false},
+        {"a*b*c", "aXXbYYbZc", true},
+        {"a*b*c", "aXXbYYbZ", false},
+        {"**.x", "a.x", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::wildcardMatch(c.pattern, c.name), c.match)
+            << c.pattern << " ~ " << c.name;
+}
+
+TEST(Wildcard, ManyStarsOnLongNameFinishQuickly) {
+    const std::string name(2000, 'a');
+    EXPECT_FALSE(platform::wildcardMatch("*a*a*a*a*a*a*a*a*a*a*b", name));
+}
+
+TEST_F(FilesDir, FindsOrdinaryFilesByPatternSortedByName) {
+    struct Case {
+        const char* pattern;
+        const char* names;
+    } cases[] = {
+        {"*.IGC", "A.IGC b.igc e.Igc"},
+        {"*.NDB", "x.NDB"},
+        {"*NDB.TXT", "pointsNDB.TXT"},
+        {"?.ndb", "x.NDB"},
+        {"*.none", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(names(platform::findFiles(pattern(c.pattern))), c.names);
+
+    const std::vector<FileInfo> logs = platform::findFiles(pattern("*.IGC"));
+    ASSERT_EQ(logs.size(), 3u);
+    EXPECT_EQ(logs[0].size, 3u);
+    EXPECT_EQ(logs[1].size, 10u);
+    EXPECT_EQ(logs[2].size, 0u);
+}
+
+TEST_F(FilesDir, WithoutDirectoryPartSearchesCurrentDirectory) {
+    const fs::path saved = fs::current_path();
+    fs::current_path(dir);
+    const std::string found = names(platform::findFiles("*.NDB"));
+    fs::current_path(saved);
+    EXPECT_EQ(found, "x.NDB");
+}
+
+TEST_F(FilesDir, MissingDirectoryGivesNoFiles) {
+    EXPECT_TRUE(platform::findFiles((dir / "absent" / "*.IGC").string()).empty());
+}
+
+TEST_F(FilesDir, FileInfoGivesNameSizeAndTimes) {
+    using namespace std::chrono;
+    const fs::path file = dir / "b.igc";
+    const int64_t when = 1500000000;  // 2017-07-14 02:40:00 UTC
+    fs::last_write_time(file, file_clock::from_sys(sys_seconds{seconds{when}}));
+
+    std::optional<FileInfo> info = platform::fileInfo(file.string());
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->name, "b.igc");
+    EXPECT_EQ(info->size, 10u);
+    EXPECT_EQ(info->modified, when);
+    // Created now on Windows; the modification time elsewhere.
+    EXPECT_TRUE(info->created == when ||
+                std::abs(info->created - platform::wallClockSeconds()) < 24 * 3600)
+        << info->created;
+
+    const std::vector<FileInfo> found = platform::findFiles(pattern("B.IGC"));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].modified, when);
+    EXPECT_EQ(found[0].created, info->created);
+
+    EXPECT_FALSE(platform::fileInfo((dir / "nothing.igc").string()).has_value());
+}
+
+TEST(Disk, FreeSpaceOfCurrentDriveIsConsistent) {
+    const platform::DiskSpace space = platform::freeSpaceOfCurrentDrive();
+    EXPECT_GT(space.freeBytes, 0u);
+    ASSERT_GT(space.clusterBytes, 0u);
+    EXPECT_EQ(space.clusterBytes & (space.clusterBytes - 1), 0u) << space.clusterBytes;
+    EXPECT_LE(space.freeClusters * space.clusterBytes, space.freeBytes);
+    EXPECT_GT(space.freeClusters * space.clusterBytes + space.clusterBytes, space.freeBytes);
+}
+
+TEST(Disk, ChangeDriveTakesLettersOnly) {
+    const fs::path saved = fs::current_path();
+    // The drive we are on (Windows), or any letter where there are no drives.
+    const std::string root = saved.root_name().string();
+    const char current = root.size() == 2 && root[1] == ':' ? root[0] : 'C';
+    EXPECT_TRUE(platform::changeDrive(current));
+    EXPECT_TRUE(platform::changeDrive(static_cast<char>(std::tolower(current))));
+    EXPECT_FALSE(platform::changeDrive('1'));
+    EXPECT_FALSE(platform::changeDrive(':'));
+    fs::current_path(saved);
+}
