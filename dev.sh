@@ -17,7 +17,7 @@ JOBS=${JOBS:-$(nproc)}
 BASE_PKGS=(cmake ninja-build g++ googletest libssl-dev time)
 # Packages of the lanes that need more than BASE_PKGS.
 declare -A LANE_PKGS=(
-    [win64]="g++-mingw-w64-x86-64-posix wine64"
+    [win64]="g++-mingw-w64-x86-64-posix wine64 python3"
     [win32]="g++-mingw-w64-i686-posix"
     [fuzz]="clang libclang-rt-14-dev llvm"
 )
