@@ -1,0 +1,30 @@
+// The flash32 program without its main: command line, image file, port search and the
+// exit code. The main gives the real console, clock, serial ports and file times.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "loader.h"
+#include "serial32.h"
+
+struct Flash32CommandLine {
+    enum Action { kLoad, kUsage, kUnknownOption };
+    Action action = kLoad;
+    LoaderSettings settings;
+    std::string badOption;
+};
+
+// Options and the image file name in any order (see the usage text).
+Flash32CommandLine parseFlash32CommandLine(const std::vector<std::string>& args);
+
+struct Flash32Services {
+    SerialServices& serial;
+    // The file's creation time as ctime() shows it ("Sun Dec 13 01:02:03 2026\n").
+    std::function<std::string(const std::string& path)> fileCreated;
+};
+
+// The whole run; returns the exit code: 0 success or usage text, 1 the image file cannot
+// be opened, -1 load failed, Escape pressed or the fixed port cannot be opened.
+int runFlash32(const std::vector<std::string>& args, Flash32Services& services);

@@ -1,0 +1,221 @@
+#include "serial32.h"
+
+#include <cstdarg>
+#include <vector>
+
+#include "n_assert.h"
+
+std::string strprintf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text;
+    if (n > 0) {
+        std::vector<char> buf(static_cast<std::size_t>(n) + 1);
+        std::vsnprintf(buf.data(), buf.size(), format, again);
+        text.assign(buf.data(), static_cast<std::size_t>(n));
+    }
+    va_end(again);
+    return text;
+}
+
+SerialLogger::SerialLogger(bool enabled, LoaderConsole& console, const std::string& path)
+    : enabled(enabled) {
+    if (!enabled) return;
+    file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        console.print("Cannot open serial data log file !\n");
+        this->enabled = false;
+    }
+}
+
+SerialLogger::~SerialLogger() {
+    if (file) std::fclose(file);
+}
+
+void SerialLogger::turn(int to) {
+    if (direction == to) return;
+    direction = to;
+    std::fputs(to == 2 ? "\nO: " : "\nI: ", file);
+}
+
+void SerialLogger::logOutput(const char* data, std::size_t n) {
+    if (!enabled || n == 0) return;
+    turn(2);
+    std::fwrite(data, 1, n, file);
+}
+
+void SerialLogger::logInput(char c) {
+    if (!enabled) return;
+    turn(1);
+    std::fputc(static_cast<unsigned char>(c), file);
+}
+
+serial::serial(SerialServices& services, int Port, long baud, ParityT Parity, int Bits,
+               int StopBits, int _UseModemControl, bool log)
+    : baud(baud),
+      port(Port),
+      logger(log, services.console, services.logPath),
+      console(services.console),
+      clock(services.clock) {
+    // The condition texts are part of the assertion messages: keep them as written.
+    // clang-format off
+    n_assert(_UseModemControl == 0);
+    n_assert(0<=Port && Port<=12);
+    n_assert(Bits==7 || Bits==8);
+    n_assert(StopBits==1 || StopBits==2);
+    n_assert(Parity == pcs_NO_PARITY);
+    // clang-format on
+    // A device that cannot be opened is the caller's to report.
+    handle = services.open ? services.open(Port) : nullptr;
+    if (!handle) return;
+    dcb.baud = baud;
+    dcb.bits = Bits;
+    dcb.stopBits = StopBits;
+    dcb.abortOnError = true;
+    try {
+        handle->applyState(dcb);
+    } catch (const SerialLineError& e) {
+        report("serial::serial: SetCommState", e);
+        return;
+    }
+    try {
+        handle->setReadsReturnAtOnce();
+    } catch (const SerialLineError& e) {
+        report("serial::serial: SetCommTimeouts", e);
+        return;
+    }
+    unusable = false;
+}
+
+serial::~serial() = default;
+
+void serial::report(const std::string& operation, const SerialLineError& e) {
+    console.print(strprintf("Winbloze Serial COM%d Error in %s:\n... Error(%d) %s\n", port + 1,
+                            operation.c_str(), e.code(), e.what()));
+}
+
+int serial::InputCharsReady() {
+    if (unusable) return 0;
+    try {
+        return static_cast<int>(handle->clearErrors());
+    } catch (const SerialLineError& e) {
+        report("serial::InputCharsReady: ClearCommError", e);
+        return 0;
+    }
+}
+
+int serial::SetSpeed(long newBaud) {
+    if (unusable) return -1;
+    FlushInput();
+    SerialLineState wanted = dcb;
+    wanted.baud = newBaud;
+    try {
+        handle->applyState(wanted);
+    } catch (const SerialLineError& e) {
+        report(strprintf("serial::SetSpeed(baud=%ld): SetCommState", newBaud), e);
+        return -1;
+    }
+    dcb = wanted;
+    baud = newBaud;
+    WaitChars(10);
+    FlushInput();
+    return 0;
+}
+
+serial& serial::operator<<(char c) {
+    if (unusable) return *this;
+    logger.logOutput(&c, 1);
+    try {
+        handle->write(&c, 1);
+    } catch (const SerialLineError& e) {
+        report("serial::<< WriteFile", e);
+        console.print(
+            strprintf("... wrote %d (of %d) characters\n", static_cast<int>(e.done()), 1));
+    }
+    return *this;
+}
+
+serial& serial::operator<<(const std::string& text) {
+    if (unusable || text.empty()) return *this;
+    logger.logOutput(text.data(), text.size());
+    try {
+        handle->write(text.data(), text.size());
+    } catch (const SerialLineError& e) {
+        report("serial::<< WriteFile (string)", e);
+        console.print(strprintf("... wrote %d (of %d) characters\n", static_cast<int>(e.done()),
+                                static_cast<int>(text.size())));
+    }
+    return *this;
+}
+
+int serial::ReadChar() {
+    if (unusable) return -1;
+    char c;
+    try {
+        if (handle->read(&c, 1) != 1) return -1;
+    } catch (const SerialLineError& e) {
+        report("serial::>> Readfile(char)", e);
+        return -1;
+    }
+    logger.logInput(c);
+    return static_cast<unsigned char>(c);
+}
+
+std::string serial::ReadString(int n) {
+    std::string text;
+    if (unusable) return text;
+    WaitChars(n);
+    while (static_cast<int>(text.size()) < n - 1) {
+        const int c = ReadChar();
+        if (c < 0) break;
+        text.push_back(static_cast<char>(c));
+    }
+    return text;
+}
+
+void serial::WaitChars(int n) {
+    if (unusable || n <= 0) return;
+    const long perChar = baud >= 12 ? 1000 / (baud / 12) : 1000;
+    long ms = n * perChar;
+    if (ms == 0) ms = n;
+    clock.sleepMs(static_cast<unsigned>(ms));
+}
+
+void serial::Drain(int n) {
+    WaitChars(n);
+    FlushInput();
+}
+
+void serial::FlushInput() {
+    if (unusable) return;
+    ClearErrors();
+    try {
+        handle->purgeInput();
+    } catch (const SerialLineError& e) {
+        report("serial::FlushInput: PurgeComm", e);
+    }
+}
+
+void serial::ClearErrors() {
+    if (unusable) return;
+    try {
+        handle->clearErrors();
+    } catch (const SerialLineError& e) {
+        report("serial::ClearErrors", e);
+    }
+}
+
+void serial::IgnoreErrors() {
+    if (unusable) return;
+    ClearErrors();
+    dcb.abortOnError = false;
+    try {
+        handle->applyState(dcb);
+    } catch (const SerialLineError& e) {
+        report("serial::IgnoreErrors", e);
+    }
+}

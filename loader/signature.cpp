@@ -1,0 +1,12 @@
+#include "signature.h"
+
+#include "intelhex.h"
+
+std::array<std::string, 3> signatureRecords() {
+    const unsigned char segment[2] = {kSignatureSegment >> 8, kSignatureSegment & 0xFF};
+    return {makeHexRecord(0, kHexExtendedSegment, segment, 2),
+            makeHexRecord(kSignatureOffset, kHexData,
+                          reinterpret_cast<const unsigned char*>(kSignatureText),
+                          sizeof(kSignatureText) - 1),
+            kHexEndRecord};
+}

@@ -1,0 +1,215 @@
+#include "flash32run.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "loaderTestSupport.h"
+
+namespace {
+
+using loader_test::CapturedConsole;
+using loader_test::ManualClock;
+using loader_test::SimLine;
+
+TEST(Flash32CommandLine, Options) {
+    struct Case {
+        std::vector<std::string> args;
+        bool autoSearch;
+        int port;
+        long rate;
+        bool verify, debug, ignore, signatureOnly;
+        const char* file;
+    } cases[] = {
+        {{}, true, 0, 38400, false, false, false, false, "VK40.HEX"},
+        {{"-2", "XYZ.HEX"}, false, 1, 38400, false, false, false, false, "XYZ.HEX"},
+        {{"a.hex", "-8", "b.hex"}, false, 7, 38400, false, false, false, false, "b.hex"},
+        {{"-s"}, true, 0, 19200, false, false, false, false, "VK40.HEX"},
+        {{"-S", "-L"}, true, 0, 9600, false, false, false, false, "VK40.HEX"},
+        {{"-v"}, true, 0, 38400, true, false, false, false, "VK40.HEX"},
+        {{"-V", "-x"}, true, 0, 38400, false, false, false, false, "VK40.HEX"},
+        {{"-d", "-I", "-z"}, true, 0, 38400, false, true, true, true, "VK40.HEX"},
+        {{"-1", "-5"}, false, 4, 38400, false, false, false, false, "VK40.HEX"},
+    };
+    for (const Case& c : cases) {
+        const Flash32CommandLine cmd = parseFlash32CommandLine(c.args);
+        const LoaderSettings& s = cmd.settings;
+        const std::string name = testing::PrintToString(c.args);
+        EXPECT_EQ(cmd.action, Flash32CommandLine::kLoad) << name;
+        EXPECT_EQ(s.autoSearch, c.autoSearch) << name;
+        EXPECT_EQ(s.fixedPort, c.port) << name;
+        EXPECT_EQ(s.loadRate, c.rate) << name;
+        EXPECT_EQ(s.verify, c.verify) << name;
+        EXPECT_EQ(s.debugLog, c.debug) << name;
+        EXPECT_EQ(s.ignoreErrors, c.ignore) << name;
+        EXPECT_EQ(s.signatureOnly, c.signatureOnly) << name;
+        EXPECT_EQ(s.imageFile, c.file) << name;
+    }
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"?"}, {"-?"}, {"/?", "-2"}, {"x?"}}) {
+        EXPECT_EQ(parseFlash32CommandLine(args).action, Flash32CommandLine::kUsage);
+    }
+    for (const char* bad : {"-9", "-0", "-Q", "-", "-SS", "-?"}) {
+        const auto cmd = parseFlash32CommandLine({"x.hex", bad});
+        EXPECT_EQ(cmd.action, Flash32CommandLine::kUnknownOption) << bad;
+        EXPECT_EQ(cmd.badOption, bad);
+    }
+}
+
+// flash32 with the simulated instrument on some COM ports, and an image file.
+struct RunFixture : testing::Test {
+    ManualClock clock;
+    CapturedConsole console{clock};
+    MonitorPeer::Options simOptions;
+    std::vector<std::unique_ptr<MonitorPeer>> peers;
+    // Ports (0-based) that exist, and those with an instrument behind them.
+    std::set<int> present, withInstrument;
+    std::vector<int> opened;
+    SerialServices services{console, clock, [this](int port) -> std::unique_ptr<SerialLine> {
+                                opened.push_back(port);
+                                if (!present.count(port)) return nullptr;
+                                if (!withInstrument.count(port)) {
+                                    simOptions.answerWake = false;
+                                    peers.push_back(std::make_unique<MonitorPeer>(simOptions));
+                                    simOptions.answerWake = true;
+                                } else {
+                                    peers.push_back(std::make_unique<MonitorPeer>(simOptions));
+                                }
+                                return std::make_unique<SimLine>(*peers.back(), clock);
+                            }};
+    Flash32Services run{
+        services, [](const std::string&) { return std::string("Sun Dec 13 01:02:03 2026\n"); }};
+    std::string image = testing::TempDir() + "flash32_run_test.hex";
+
+    void SetUp() override { writeImage(std::string(":0100000042BD\r\n:00000001FF\r\n")); }
+    void TearDown() override { std::remove(image.c_str()); }
+    void writeImage(const std::string& text) { std::ofstream(image, std::ios::binary) << text; }
+    int flash32(std::vector<std::string> args) {
+        args.push_back(image);
+        return runFlash32(args, run);
+    }
+    std::string line(const std::string& start) {
+        const auto at = console.text.find(start);
+        if (at == std::string::npos) return "";
+        return console.text.substr(at, console.text.find('\n', at) - at);
+    }
+};
+
+TEST_F(RunFixture, UsageText) {
+    const std::string usage =
+        "VK40LOAD:  Accepts optional command-line arguments as follows:\n"
+        "   -?    display this help text.\n"
+        "   -S    Slow mode.  Use this only after loading fails twice.\n"
+        "   -L    Lethargic (REALLY Slow) mode.  Use this only if -s fails.\n"
+        "   -1    use serial port COM1 (default is auto-detect)\n"
+        "   -n    use serial port COMn, for example -5 for COM5\n"
+        "         WARNING! WARNING! Only supports COM1 - COM8\n"
+        "   -I    ignore Win32 communications errors\n"
+        "   -X    Suppress verification after load (default)\n"
+        "   -V    Perform verification after load\n"
+        "   -D    write debug log (SLOW!)\n"
+        "  XYZ.HEX  name of hex file to load (default is VK40.HEX)\n"
+        "For example, to load file XYZ.HEX using serial port 2, type:\n"
+        "    FLASH32 -2 XYZ.HEX\n"
+        "Press any key to exit...\n";
+    const std::string banner =
+        "VK40LOAD:  Version 2.37\nVK40LOAD:  Copyright (C) RAVO. All rights reserved.\n";
+    EXPECT_EQ(runFlash32({"-?"}, run), 0);
+    EXPECT_EQ(console.text, banner + usage);
+    EXPECT_EQ(console.keyWaits, 1);
+
+    console.text.clear();
+    EXPECT_EQ(runFlash32({"-2", "-q"}, run), 0);
+    EXPECT_EQ(console.text,
+              banner +
+                  "VK40LOAD:  For help, start this program by typing:     FLASH32 -?\n"
+                  "VK40LOAD:  Unknown Option:  -q  -------\n" +
+                  usage);
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(RunFixture, MissingImage) {
+    EXPECT_EQ(runFlash32({"-2", "no_such_file.hex"}, run), 1);
+    EXPECT_EQ(line("VK40LOAD:  Can't"), "VK40LOAD:  Can't open file no_such_file.hex");
+    EXPECT_EQ(runFlash32({testing::TempDir()}, run), 1);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(console.keyWaits, 0);
+}
+
+TEST_F(RunFixture, FixedPortThatCannotBeOpened) {
+    EXPECT_EQ(flash32({"-2"}), -1);
+    EXPECT_EQ(opened, std::vector<int>{1});
+    EXPECT_NE(console.text.find("VK40LOAD:  Attempting to Connect to the VK40...\n"
+                                "\nVK40LOAD:  Error - Can't open COM2\n"
+                                "Press any key to exit...\n"),
+              std::string::npos);
+    EXPECT_EQ(console.keyWaits, 1);
+}
+
+TEST_F(RunFixture, Estimates) {
+    writeImage(std::string(300000, 'x'));
+    struct Case {
+        std::vector<std::string> args;
+        const char* minutes;
+    } cases[] = {{{"-2"}, "  1.9"},
+                 {{"-2", "-V"}, "  3.3"},
+                 {{"-2", "-L", "-V"}, " 13.4"},
+                 {{"-2", "-S"}, "  3.8"}};
+    for (const Case& c : cases) {
+        console.text.clear();
+        flash32(c.args);
+        EXPECT_EQ(line("VK40LOAD:  File size"),
+                  "VK40LOAD:  File size is 300000,  created Sun Dec 13 01:02:03 2026");
+        EXPECT_EQ(
+            line("VK40LOAD:  Estimated"),
+            std::string("VK40LOAD:  Estimated Time To Reload VK40 is ") + c.minutes + " minutes");
+    }
+}
+
+TEST_F(RunFixture, SearchFindsTheInstrument) {
+    present = {1, 3, 4};
+    withInstrument = {4};
+    EXPECT_EQ(flash32({}), 0);
+    EXPECT_EQ(opened, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(line("VK40LOAD:  Connected"),
+              "VK40LOAD:  Connected to the VK40 on COM5 (Unknown UART)");
+    EXPECT_EQ(peers.back()->starts(), 1);
+    EXPECT_EQ(peers.back()->memory(0x80000), 0x42);
+    const std::string tail = "\n\n\nVK40LOAD:  Total processing took";
+    EXPECT_NE(console.text.find(tail), std::string::npos) << console.text;
+    EXPECT_EQ(console.keyWaits, 0);
+}
+
+TEST_F(RunFixture, SearchGoesRoundUntilEscape) {
+    present = {2};
+    console.escapeAtMs = clock.now + 60000;
+    EXPECT_EQ(flash32({}), -1);
+    EXPECT_GT(opened.size(), 16u);
+    EXPECT_EQ(opened[8], 0);
+    EXPECT_EQ(opened[10], 2);
+    EXPECT_EQ(console.keyWaits, 0);
+}
+
+TEST_F(RunFixture, FixedPortWithoutAnswerWakesUntilEscape) {
+    present = {1};
+    console.escapeAtMs = clock.now + 30000;
+    EXPECT_EQ(flash32({"-2"}), -1);
+    EXPECT_GT(opened.size(), 3u);
+    for (int port : opened) EXPECT_EQ(port, 1);
+    EXPECT_EQ(console.text.find("Connected"), std::string::npos);
+    EXPECT_EQ(console.keyWaits, 0);
+}
+
+TEST_F(RunFixture, FailedLoadWaitsForAKey) {
+    present = withInstrument = {0};
+    simOptions.loadReportsNoAok = true;
+    EXPECT_EQ(flash32({"-1", "-I"}), -1);
+    EXPECT_NE(console.text.find("Load failed, because: Couldn't program the flash ROM"),
+              std::string::npos);
+    EXPECT_TRUE(
+        console.text.ends_with("\n===========================\n\nPress any key to exit...\n"))
+        << console.text;
+    EXPECT_EQ(console.keyWaits, 1);
+}
+
+}  // namespace

@@ -1,0 +1,359 @@
+#include "loader.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "intelhex.h"
+#include "loaderTestSupport.h"
+
+namespace {
+
+using loader_test::CapturedConsole;
+using loader_test::ManualClock;
+using loader_test::SimLine;
+
+const std::string kImage =
+    ":0200000280007C\r\n"
+    ":10000000000102030405060708090A0B0C0D0E0F78\r\n"
+    ":10001000101112131415161718191A1B1C1D1E1F68\r\n"
+    ":0200000290006C\r\n"
+    ":08000000DEADBEEF01020304B6\r\n"
+    ":00000001FF\r\n";
+
+// The loader on COM1 with the simulated instrument behind it, already in its monitor.
+struct LoaderFixture : testing::Test {
+    ManualClock clock;
+    CapturedConsole console{clock};
+    MonitorPeer::Options simOptions;
+    std::unique_ptr<MonitorPeer> peer;
+    SimLine* line = nullptr;
+    SerialServices services{console, clock, [this](int) {
+                                auto l = std::make_unique<SimLine>(*peer, clock);
+                                line = l.get();
+                                return l;
+                            }};
+    LoaderSettings settings;
+    std::unique_ptr<serial> port;
+    std::unique_ptr<FirmwareLoader> loader;
+
+    void connect() {
+        peer = std::make_unique<MonitorPeer>(simOptions);
+        port = std::make_unique<serial>(services, 0, 19200, pcs_NO_PARITY, 8, 2, 0, false);
+        loader = std::make_unique<FirmwareLoader>(settings, console, clock);
+        loader->wake(*port, 4800, 19200);
+        loader->wake(*port, 19200, 19200);
+        ASSERT_TRUE(loader->promptCheck(*port));
+        console.text.clear();
+    }
+    bool load(const std::string& image) {
+        std::istringstream in(image);
+        return loader->load(*port, in, static_cast<long>(image.size()));
+    }
+    // The bytes at a 20-bit address.
+    std::vector<int> memory(std::uint32_t at, int n) {
+        std::vector<int> v;
+        for (int i = 0; i < n; ++i) v.push_back(peer->memory(at + i));
+        return v;
+    }
+    bool sawCommand(const std::string& command) {
+        for (const auto& c : peer->commands())
+            if (c == command) return true;
+        return false;
+    }
+    // The reason of the failure printed, or "" when none was.
+    std::string failure() {
+        const std::string tag = "Load failed, because: ";
+        const auto at = console.text.find(tag);
+        if (at == std::string::npos) return "";
+        return console.text.substr(at + tag.size(), console.text.find('\n', at) - at - tag.size());
+    }
+    void expectImageLoaded() {
+        EXPECT_EQ(memory(0x80000, 4), (std::vector<int>{0, 1, 2, 3}));
+        EXPECT_EQ(memory(0x8001C, 4), (std::vector<int>{0x1C, 0x1D, 0x1E, 0x1F}));
+        EXPECT_EQ(memory(0x90000, 8), (std::vector<int>{0xDE, 0xAD, 0xBE, 0xEF, 1, 2, 3, 4}));
+        EXPECT_EQ(memory(0x80020, 1), std::vector<int>{0xFF});
+    }
+};
+
+TEST_F(LoaderFixture, WakeFindsTheMonitorAtEitherSoftwareRate) {
+    for (long rate : {4800L, 19200L}) {
+        simOptions.softwareRate = rate;
+        connect();
+        EXPECT_TRUE(peer->inMonitor()) << rate;
+        EXPECT_EQ(line->state.baud, 19200);
+    }
+    simOptions.answerWake = false;
+    peer = std::make_unique<MonitorPeer>(simOptions);
+    port = std::make_unique<serial>(services, 0, 19200, pcs_NO_PARITY, 8, 2, 0, false);
+    FirmwareLoader quiet(settings, console, clock);
+    quiet.wake(*port, 4800, 19200);
+    quiet.wake(*port, 19200, 19200);
+    EXPECT_FALSE(quiet.promptCheck(*port));
+}
+
+TEST_F(LoaderFixture, WakeSentenceOnTheWire) {
+    connect();
+    const std::string wake = "$$$$$$PRVO,Hello,Return to Monitor*24\r123456789abcdef01";
+    EXPECT_EQ(line->written.substr(0, wake.size() * 2), wake + wake);
+}
+
+TEST_F(LoaderFixture, TranscriptOfASuccessfulLoad) {
+    connect();
+    EXPECT_TRUE(load(kImage));
+    EXPECT_EQ(console.text,
+              "VK40LOAD:  PRL=x2a (PID=x5C)\n"
+              "VK40LOAD:  VK Area: 56 4B 34 30 02 25 00 01\n"
+              "VK40LOAD:  Erasing flash ROM except NDBs (about 15 seconds)\n"
+              "VK40LOAD:  Erase took   0.1 minutes\n"
+              "VK40LOAD:  Response from Erase command:\n"
+              "  FLASHNOTE: erased 80000-CFFFF, NDB area kept\n"
+              "VK40LOAD:  Loading VK40 ROM\n"
+              "VK40LOAD:  ............................................................\r"
+              "VK40LOAD:  ******\n"
+              "VK40LOAD:  Response from VK40:...\n"
+              "\r\nLoad AOK, 40 bytes programmed\r\nN>\n"
+              "VK40LOAD:  Load took   0.1 minutes\n"
+              "VK40LOAD:  Loading Signature ( 0.1 minutes)\n"
+              "VK40LOAD:  Signature load took   0.1 minutes\n"
+              "VK40LOAD:  Start VK40 running newly loaded software:\n"
+              "VK40LOAD:  VK40 Startup Response:\n"
+              "g\r\nVK40 software starting\r\nSoftware sum 04FAD254\r\n"
+              ".....\n");
+    expectImageLoaded();
+    EXPECT_TRUE(peer->signatureValid());
+    EXPECT_EQ(peer->starts(), 1);
+    EXPECT_EQ(loader->errorCount(), 0);
+    // The load ran at the load rate; the port ends at 19200 like the instrument.
+    EXPECT_TRUE(sawCommand("po 38400"));
+    EXPECT_EQ(line->state.baud, 19200);
+    EXPECT_FALSE(sawCommand("zc"));
+}
+
+TEST_F(LoaderFixture, LoadsAtEachRate) {
+    for (long rate : {38400L, 19200L, 9600L}) {
+        settings.loadRate = rate;
+        connect();
+        EXPECT_TRUE(load(kImage)) << rate << "\n" << console.text;
+        expectImageLoaded();
+        EXPECT_TRUE(sawCommand("po " + std::to_string(rate)));
+        // Only the slowest rate pads every data byte with a NUL.
+        const bool padded = line->written.find(std::string("00\0"
+                                                           "01\0",
+                                                           6)) != std::string::npos;
+        EXPECT_EQ(padded, rate == 9600) << rate;
+    }
+}
+
+TEST_F(LoaderFixture, VerifyComparesTheImage) {
+    settings.verify = true;
+    connect();
+    EXPECT_TRUE(load(kImage)) << console.text;
+    EXPECT_TRUE(sawCommand("zc"));
+    EXPECT_NE(console.text.find("VK40LOAD:  Verifying VK40 ROM\n"), std::string::npos);
+    EXPECT_NE(console.text.find("Compare AOK"), std::string::npos);
+    EXPECT_NE(console.text.find("VK40LOAD:  Verify took   0.1 minutes\n"), std::string::npos);
+}
+
+TEST_F(LoaderFixture, VerifyFindsWhatTheLineChanged) {
+    settings.verify = true;
+    connect();
+    // Two data bytes swap places on the way: the checksum still holds, the flash is wrong.
+    int spoilt = 0;
+    auto first = loader_test::spoilAfter(":08000000", 'A', &spoilt);
+    int spoilt2 = 0;
+    auto second = loader_test::spoilAfter(":08000000A", 'D', &spoilt2);
+    int third = 0;
+    auto thirdSpoil = loader_test::spoilAfter(":08000000AD", 'D', &third);
+    int fourth = 0;
+    auto fourthSpoil = loader_test::spoilAfter(":08000000ADD", 'E', &fourth);
+    line->corrupt = [&](char c) { return fourthSpoil(thirdSpoil(second(first(c)))); };
+    EXPECT_FALSE(load(kImage));
+    EXPECT_EQ(memory(0x90000, 2), (std::vector<int>{0xAD, 0xDE}));
+    EXPECT_NE(console.text.find("Compare error at 90000"), std::string::npos) << console.text;
+    EXPECT_NE(console.text.find("VK40LOAD:  Expected FLASHNOTE response missing.\n"),
+              std::string::npos);
+    EXPECT_EQ(failure(), "Verification of the flash ROM failed");
+    // After a difference the compare goes on comparing: never loading into flash.
+    EXPECT_EQ(std::count(peer->commands().begin(), peer->commands().end(), "zc"), 2);
+    EXPECT_NE(console.text.find("\n===========================\n\n"), std::string::npos);
+}
+
+TEST_F(LoaderFixture, ARecordSpoiltOnTheLineIsSentAgain) {
+    for (long rate : {38400L, 9600L}) {
+        settings.loadRate = rate;
+        connect();
+        int spoilt = 0;
+        line->corrupt = loader_test::spoilAfter(":10000000000102030405060708090", '7', &spoilt);
+        EXPECT_TRUE(load(kImage)) << console.text;
+        EXPECT_EQ(spoilt, 1);
+        expectImageLoaded();
+        // The load command, again after the bad record, again at the end, and for the
+        // signature.
+        EXPECT_EQ(std::count(peer->commands().begin(), peer->commands().end(), "zl 8000:0"), 4)
+            << rate;
+    }
+}
+
+TEST_F(LoaderFixture, MonitorRepliesThatFailTheLoad) {
+    struct Case {
+        const char* name;
+        std::function<void(MonitorPeer::Options&)> set;
+        const char* reason;
+        const char* said;
+    } cases[] = {
+        {"no AOK after the load", [](auto& o) { o.loadReportsNoAok = true; },
+         "Couldn't program the flash ROM",
+         "VK40LOAD:  Response from VK40:...\n\r\nLoad done, 40 bytes programmed\r\nN>\n"
+         "VK40LOAD:  Expected FLASHNOTE response missing.\n"},
+        {"silence after the load", [](auto& o) { o.silentAfterLoad = true; },
+         "Couldn't program the flash ROM", "VK40LOAD:  No Response from VK40:\n"},
+        {"erase error", [](auto& o) { o.eraseFails = true; }, "Failed to erase the flash ROM",
+         "VK40LOAD:  Error output trying to erase the flash ROM:\n"
+         "  Erase error at 80000\r\nN>\n"},
+        {"erase never ends", [](auto& o) { o.eraseMs = 60000; }, "Failed to erase the flash ROM",
+         "VK40LOAD:  Error output trying to erase the flash ROM:\n  \n"},
+    };
+    for (const Case& c : cases) {
+        simOptions = {};
+        c.set(simOptions);
+        connect();
+        const std::uint64_t start = clock.now;
+        EXPECT_FALSE(load(kImage)) << c.name;
+        EXPECT_EQ(failure(), c.reason) << c.name;
+        EXPECT_NE(console.text.find(c.said), std::string::npos) << c.name << "\n" << console.text;
+        EXPECT_NE(console.text.find(std::string("\nVK40LOAD:   Load failed, because: ") + c.reason +
+                                    "\n\n===========================\n\n"),
+                  std::string::npos)
+            << c.name;
+        EXPECT_EQ(peer->starts(), 0) << c.name;
+        EXPECT_FALSE(sawCommand("g")) << c.name;
+        if (std::string(c.name) == "silence after the load") {
+            EXPECT_NE(line->written.find(":::::::::::::::\r\r"), std::string::npos);
+        }
+        if (std::string(c.name) == "erase never ends") {
+            EXPECT_GE(clock.now - start, 15000u);
+            EXPECT_LT(clock.now - start, 30000u);
+        }
+    }
+}
+
+TEST_F(LoaderFixture, ImageErrorsShowAfterTheErase) {
+    struct Case {
+        std::string image;
+        const char* reason;
+    } cases[] = {
+        {":10000000000102030405060708090A0B0C0D0E0F78\r\n:0100000042BE\r\n",
+         "Illegal Input File (failed checksum)"},
+        {":10000000000102030405060708090A0B0C0D0E0F78\r\n10000\r\n",
+         "Illegal Input File (missing :)"},
+        {":10000000000102030405060708090A0B0C0D0E0F78\r\n:0100000042BD\x1A\r\n",
+         "Illegal Input File (illegal hex digit)"},
+    };
+    for (const Case& c : cases) {
+        connect();
+        EXPECT_FALSE(load(c.image));
+        EXPECT_EQ(failure(), c.reason);
+        EXPECT_TRUE(sawCommand("ze 8000:0 50000"));
+        EXPECT_EQ(memory(0x80000, 2), (std::vector<int>{0, 1}));
+        EXPECT_FALSE(sawCommand("g"));
+    }
+}
+
+TEST_F(LoaderFixture, AnEmptyLineEndsTheImage) {
+    connect();
+    const std::string image =
+        ":10000000000102030405060708090A0B0C0D0E0F78\r\n\r\n"
+        ":10001000101112131415161718191A1B1C1D1E1F68\r\n:00000001FF\r\n";
+    // Without an end record the monitor stays in loading mode and says nothing.
+    EXPECT_FALSE(load(image));
+    EXPECT_EQ(failure(), "Couldn't program the flash ROM");
+    EXPECT_EQ(memory(0x80000, 2), (std::vector<int>{0, 1}));
+    EXPECT_EQ(memory(0x80010, 2), (std::vector<int>{0xFF, 0xFF}));
+}
+
+TEST_F(LoaderFixture, SignatureOnly) {
+    settings.signatureOnly = true;
+    connect();
+    EXPECT_TRUE(load(kImage)) << console.text;
+    EXPECT_FALSE(sawCommand("ze 8000:0 50000"));
+    EXPECT_FALSE(sawCommand("E 1ff:1"));
+    EXPECT_FALSE(sawCommand("po 38400"));
+    EXPECT_EQ(console.text.find("Loading VK40 ROM"), std::string::npos);
+    // The three signature records, at the identification rate.
+    EXPECT_EQ(line->recordRates, (std::vector<long>{9600, 9600, 9600}));
+    EXPECT_EQ(peer->starts(), 1);
+}
+
+TEST_F(LoaderFixture, SignatureRefusedIsAnError) {
+    connect();
+    int spoilt = 0;
+    line->corrupt = loader_test::spoilAfter(":0F010000", '6', &spoilt);
+    EXPECT_FALSE(load(kImage));
+    EXPECT_NE(console.text.find("VK40LOAD:  Error writing Signature.\n"
+                                "VK40LOAD:  Signature load took   0.1 minutes\n"),
+              std::string::npos);
+    EXPECT_EQ(loader->errorCount(), 1);
+    EXPECT_EQ(failure(), "");
+    EXPECT_NE(console.text.find("No signature at 8000:0100"), std::string::npos);
+}
+
+TEST_F(LoaderFixture, EscapeStopsTheLoad) {
+    connect();
+    console.escapeAtMs = clock.now + 2000;
+    EXPECT_FALSE(load(kImage));
+    EXPECT_EQ(failure(), "User (you) aborted load !");
+    EXPECT_TRUE(loader->escapeSeen());
+}
+
+// A line that answers each command with a canned reply.
+class CannedLine : public loader_test::FailingLine {
+  public:
+    void write(const char* data, std::size_t n) override {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (data[i] != '\r') {
+                pending += data[i];
+                continue;
+            }
+            const auto it = replies.find(pending);
+            if (it != replies.end()) input += it->second;
+            pending.clear();
+        }
+    }
+    std::map<std::string, std::string> replies;
+    std::string pending;
+};
+
+TEST(LoaderIdentify, UnreadableReplies) {
+    ManualClock clock;
+    CapturedConsole console(clock);
+    CannedLine* line = nullptr;
+    SerialServices services{console, clock, [&](int) {
+                                auto l = std::make_unique<CannedLine>();
+                                l->replies = {{"iw fff4", "iw fff4\r\nFFF4: zz\r\nN>"},
+                                              {"d ffff:8", "d ffff:8\r\nFFFF:0008 -01 02 0x"}};
+                                line = l.get();
+                                return l;
+                            }};
+    serial port(services, 0, 19200, pcs_NO_PARITY, 8, 2, 0, false);
+    LoaderSettings settings;
+    FirmwareLoader loader(settings, console, clock);
+    std::istringstream image(kImage);
+    EXPECT_FALSE(loader.load(port, image, 100));
+    const std::string dump = "d ffff:8\r\nFFFF:0008 -01 02 0x";
+    const std::string expected =
+        "VK40LOAD:  Can't read PRL, buffer=iw fff4\r\nFFF4: zz\r\nN>\n"
+        "VK40LOAD:  Can't read VK area, i=3, buffer=" +
+        std::string(100 - dump.size(), ' ') + dump + "\n";
+    EXPECT_EQ(console.text.substr(0, expected.size()), expected);
+}
+
+TEST(LoaderReplies, TheWordsThatMeanSuccess) {
+    for (const char* yes : {"FLASHNOTE: x", "ok AOK", "Max", "3 tries", "erase reqd"})
+        EXPECT_TRUE(replyReportsSuccess(yes)) << yes;
+    for (const char* no : {"", "aok", "Load done", "Bad record\r\nN>", "MAX"})
+        EXPECT_FALSE(replyReportsSuccess(no)) << no;
+}
+
+}  // namespace
