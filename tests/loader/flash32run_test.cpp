@@ -79,7 +79,9 @@ struct RunFixture : testing::Test {
                             }};
     Flash32Services run{
         services, [](const std::string&) { return std::string("Sun Dec 13 01:02:03 2026\n"); }};
-    std::string image = testing::TempDir() + "flash32_run_test.hex";
+    // One file per test: the tests may run side by side.
+    std::string image = testing::TempDir() + "flash32_" +
+                        testing::UnitTest::GetInstance()->current_test_info()->name() + ".hex";
 
     void SetUp() override { writeImage(std::string(":0100000042BD\r\n:00000001FF\r\n")); }
     void TearDown() override { std::remove(image.c_str()); }
@@ -184,7 +186,7 @@ TEST_F(RunFixture, SearchGoesRoundUntilEscape) {
     present = {2};
     console.escapeAtMs = clock.now + 60000;
     EXPECT_EQ(flash32({}), -1);
-    EXPECT_GT(opened.size(), 16u);
+    ASSERT_GT(opened.size(), 16u);
     EXPECT_EQ(opened[8], 0);
     EXPECT_EQ(opened[10], 2);
     EXPECT_EQ(console.keyWaits, 0);
