@@ -166,9 +166,8 @@ void FirmwareLoader::identify(serial& port) {
                                reply.c_str())));
 }
 
-void FirmwareLoader::erase(serial& port) {
+void FirmwareLoader::erase(serial& port, std::uint64_t stepStart) {
     say(prefixed("Erasing flash ROM except NDBs (about 15 seconds)\n"));
-    const std::uint64_t start = clock.nowMs();
     port << std::string("ze 8000:0 50000\r");
     port.Drain(30);
     const std::uint64_t waitStart = clock.nowMs();
@@ -184,7 +183,7 @@ void FirmwareLoader::erase(serial& port) {
         say(prefixed("Error output trying to erase the flash ROM:\n  " + reply + "\n"));
         throw LoadFailure("Failed to erase the flash ROM");
     }
-    printElapsed("Erase took", start);
+    printElapsed("Erase took", stepStart);
     say(prefixed("Response from Erase command:\n  FLASHNOTE: " + note + "\n"));
 }
 
@@ -199,7 +198,7 @@ void FirmwareLoader::loadSteps(serial& port, std::istream& image, long fileSize)
         clock.sleepMs(200);
         if (!promptCheck(port)) throw LoadFailure("Lost connect after erasing RAM signature");
 
-        erase(port);
+        erase(port, stepStart);
 
         stepStart = clock.nowMs();
         port << std::string(kLoadCommand);

@@ -67,7 +67,8 @@ class FirmwareLoader {
     void say(const std::string& text) { console.print(text); }
     void loadSteps(serial& port, std::istream& image, long fileSize);
     void identify(serial& port);
-    void erase(serial& port);
+    // The erase; `stepStart` is when the step timer started, for "Erase took".
+    void erase(serial& port, std::uint64_t stepStart);
 
     const LoaderSettings& settings;
     LoaderConsole& console;

@@ -1,0 +1,33 @@
+#include "monitorRun.h"
+
+#include <algorithm>
+
+#include "clock.h"
+
+void runMonitor(MonitorPeer& peer, SimFarEnd& line, unsigned seconds, std::FILE* trace) {
+    // The peer's time in 64 bits, from the wrapping 32-bit tick count.
+    std::uint64_t now = 0;
+    std::uint32_t lastTick = platform::tickCountMs();
+    std::size_t traced = 0;
+    char buf[4096];
+    for (;;) {
+        const std::uint32_t tick = platform::tickCountMs();
+        now += static_cast<std::uint32_t>(tick - lastTick);
+        lastTick = tick;
+        if (seconds != 0 && now >= seconds * 1000ull) return;
+
+        const long rate = line.pcRate();
+        for (std::size_t n; (n = line.read(buf, sizeof buf)) > 0;) peer.receive(buf, n, now, rate);
+        const std::string out = peer.takeOutput(now, SIZE_MAX, rate);
+        if (!out.empty()) line.write(out);
+        if (trace) {
+            for (; traced < peer.commands().size(); ++traced)
+                std::fprintf(trace, "vk40sim: %s\n", peer.commands()[traced].c_str());
+            std::fflush(trace);
+        }
+
+        const std::uint64_t due = peer.nextDueMs();
+        const std::uint64_t idle = due > now ? std::min<std::uint64_t>(due - now, 20) : 0;
+        if (idle > 0) line.wait(static_cast<unsigned>(idle));
+    }
+}

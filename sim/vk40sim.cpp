@@ -1,0 +1,91 @@
+// vk40sim: plays the VK40 on a serial line, for trying flash32 without an instrument.
+//
+//   vk40sim [options]
+//     --pty FILE          make a pseudo-terminal (POSIX) and write the device path of the
+//                         PC's end into FILE; point VK40_COM<n> at it
+//     --com N             use COM port N instead (a null-modem cable to the PC's port)
+//     --seconds N         end after N seconds (default: run until killed)
+//     --software-rate R   the running software's NMEA rate, 4800 or 19200 (default)
+//     --erase-ms N        how long the flash erase takes (default 400)
+//     --no-monitor        never leave the running software
+//     --erase-fails       the erase reports an error
+//     --no-aok            the end of a load is reported without "AOK"
+//     --silent-after-load the end of a load is not reported
+//     --trace             every command the monitor executes, on standard error
+// Exit code 0 when the time is up, 2 for a bad command line or a line that cannot open.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <string>
+
+#include "farEnd.h"
+#include "monitorPeer.h"
+#include "monitorRun.h"
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: vk40sim (--pty FILE | --com N) [--seconds N] [--software-rate R]\n"
+                 "               [--erase-ms N] [--no-monitor] [--erase-fails] [--no-aok]\n"
+                 "               [--silent-after-load] [--trace]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    MonitorPeer::Options options;
+    std::string ptyFile;
+    int com = 0;
+    unsigned seconds = 0;
+    bool trace = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--pty" && hasValue) {
+            ptyFile = argv[++i];
+        } else if (a == "--com" && hasValue) {
+            com = std::atoi(argv[++i]);
+        } else if (a == "--seconds" && hasValue) {
+            seconds = static_cast<unsigned>(std::atoi(argv[++i]));
+        } else if (a == "--software-rate" && hasValue) {
+            options.softwareRate = std::atol(argv[++i]);
+        } else if (a == "--erase-ms" && hasValue) {
+            options.eraseMs = static_cast<unsigned>(std::atoi(argv[++i]));
+        } else if (a == "--no-monitor") {
+            options.answerWake = false;
+        } else if (a == "--erase-fails") {
+            options.eraseFails = true;
+        } else if (a == "--no-aok") {
+            options.loadReportsNoAok = true;
+        } else if (a == "--silent-after-load") {
+            options.silentAfterLoad = true;
+        } else if (a == "--trace") {
+            trace = true;
+        } else {
+            return usage();
+        }
+    }
+    if (ptyFile.empty() == (com == 0) || com < 0 || com > 13) return usage();
+    try {
+        auto line = ptyFile.empty() ? openComFarEnd(com - 1) : openPtyFarEnd();
+        if (!ptyFile.empty()) {
+            // Written whole and then renamed, so that a reader never sees half a name.
+            const std::string part = ptyFile + ".part";
+            std::ofstream(part) << line->name() << "\n";
+            if (std::rename(part.c_str(), ptyFile.c_str()) != 0) {
+                std::fprintf(stderr, "vk40sim: cannot write %s\n", ptyFile.c_str());
+                return 2;
+            }
+        }
+        std::fprintf(stderr, "vk40sim: instrument on %s\n", line->name().c_str());
+        MonitorPeer peer(options);
+        runMonitor(peer, *line, seconds, trace ? stderr : nullptr);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vk40sim: %s\n", e.what());
+        return 2;
+    }
+    return 0;
+}
