@@ -27,7 +27,9 @@ class LoaderClock {
     virtual void sleepMs(unsigned ms) = 0;
 };
 
-#if defined(__GNUC__)
+#if defined(__clang__)
+#define VK_PRINTF_LIKE(f, a) __attribute__((format(printf, f, a)))
+#elif defined(__GNUC__)
 #define VK_PRINTF_LIKE(f, a) __attribute__((format(gnu_printf, f, a)))
 #else
 #define VK_PRINTF_LIKE(f, a)

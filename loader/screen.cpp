@@ -36,7 +36,9 @@ int ScreenConsole::readEscapes() {
     return escapes;
 }
 
-void ScreenConsole::waitKey() { platform::waitForKey(); }
+void ScreenConsole::waitKey() {
+    platform::waitForKey();
+}
 
 SystemLoaderClock::SystemLoaderClock() : last(platform::systemClock().ticks()) {}
 
@@ -48,4 +50,6 @@ std::uint64_t SystemLoaderClock::nowMs() {
     return elapsed;
 }
 
-void SystemLoaderClock::sleepMs(unsigned ms) { platform::systemClock().sleep(ms); }
+void SystemLoaderClock::sleepMs(unsigned ms) {
+    platform::systemClock().sleep(ms);
+}
