@@ -2,22 +2,20 @@
 
 #include <ostream>
 
-TickClock::~TickClock() = default;
-
 void IntervalTimer::restart() {
-    start = clock->tickCount();
+    start = clock->ticks();
     deadline = start + timeInterval;
     everRestarted = true;
 }
 
 bool IntervalTimer::expired() const {
     if (!everRestarted) return true;
-    return static_cast<std::int32_t>(clock->tickCount() - deadline) >= 0;
+    return static_cast<std::int32_t>(clock->ticks() - deadline) >= 0;
 }
 
 std::uint32_t IntervalTimer::remaining() const {
     if (expired()) return 0;
-    return deadline - clock->tickCount();
+    return deadline - clock->ticks();
 }
 
 void IntervalTimer::print(std::ostream& out) const {

@@ -1,6 +1,6 @@
 // Millisecond interval timer on a tick count.
 //
-// The tick count comes from a TickClock, so that the protocol timers can run on the
+// The ticks come from a platform::Clock, so that the protocol timers run on the
 // system's tick count in the program and on a manual clock in tests. Ticks wrap
 // around after 2^32 ms; a timer compares them as signed differences, which stays right
 // across the wrap for intervals below 2^31 ms.
@@ -9,16 +9,11 @@
 #include <cstdint>
 #include <iosfwd>
 
-class TickClock {
-  public:
-    virtual ~TickClock();
-    // Milliseconds since an arbitrary origin.
-    virtual std::uint32_t tickCount() = 0;
-};
+#include "clock.h"
 
 class IntervalTimer {
   public:
-    IntervalTimer(TickClock& clock, std::uint32_t intervalMs)
+    IntervalTimer(platform::Clock& clock, std::uint32_t intervalMs)
         : clock(&clock), timeInterval(intervalMs) {}
 
     void setInterval(std::uint32_t ms) { timeInterval = ms; }
@@ -32,7 +27,7 @@ class IntervalTimer {
     void print(std::ostream& out) const;
 
   private:
-    TickClock* clock;
+    platform::Clock* clock;
     std::uint32_t start = 0;
     std::uint32_t timeInterval;
     std::uint32_t deadline = 0;

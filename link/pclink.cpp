@@ -126,7 +126,7 @@ void FrameDecoder::frameEnd() {
     status = received == crc ? PCLF_DONE : PCLF_BADFRAME;
 }
 
-PCLink::PCLink(TickClock& clock)
+PCLink::PCLink(platform::Clock& clock)
     : retransmitTimer(clock, kRetransmitMs),
       dataPacket(receiveBuffer.data(), receiveBuffer.size()),
       startLinkTimer(clock, kStartLinkMs),

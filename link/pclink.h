@@ -118,7 +118,7 @@ class PCLink {
     static constexpr std::uint8_t kFirstSendSequence = 20;
     static constexpr std::uint8_t kFirstReceivedSequence = 37;
 
-    explicit PCLink(TickClock& clock);
+    explicit PCLink(platform::Clock& clock);
     PCLink(const PCLink&) = delete;
     PCLink& operator=(const PCLink&) = delete;
 

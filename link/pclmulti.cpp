@@ -2,7 +2,7 @@
 
 #include "n_assert.h"
 
-PCLmultiplexer::PCLmultiplexer(TickClock& clock)
+PCLmultiplexer::PCLmultiplexer(platform::Clock& clock)
     : buffers{PCLbuffer(storage[0].data(), kChannelBufferSize, 0),
               PCLbuffer(storage[1].data(), kChannelBufferSize, 0),
               PCLbuffer(storage[2].data(), kChannelBufferSize, 1),

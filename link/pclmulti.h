@@ -19,7 +19,7 @@ class PCLmultiplexer {
     static constexpr std::uint16_t kChannelBufferSize = 601;
     static constexpr std::uint16_t kReceiveBufferSize = 601;
 
-    explicit PCLmultiplexer(TickClock& clock);
+    explicit PCLmultiplexer(platform::Clock& clock);
     PCLmultiplexer(const PCLmultiplexer&) = delete;
     PCLmultiplexer& operator=(const PCLmultiplexer&) = delete;
 

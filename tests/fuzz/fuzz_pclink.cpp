@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "PCLport.h"
+#include "clock.h"
 #include "pcldiag.h"
 #include "pclink.h"
 #include "pclmulti.h"
@@ -21,12 +22,6 @@ namespace {
 void check(bool ok) {
     if (!ok) std::abort();
 }
-
-class Clock : public TickClock {
-  public:
-    std::uint32_t tickCount() override { return now; }
-    std::uint32_t now = 0x7FFFF000;  // close to the signed wrap of the tick count
-};
 
 // Takes what the line delivers; keeps what the PC sends, which must always be good frames.
 class Port : public PCLport {
@@ -82,7 +77,8 @@ void decoderAlone(const std::uint8_t* data, std::size_t size) {
 }
 
 void wholeLink(const std::uint8_t* data, std::size_t size) {
-    Clock clock;
+    // Close to the signed wrap of the tick count.
+    platform::ManualClock clock(0x7FFFF000);
     Port port;
     PCLmultiplexer mux(clock);
     DiagnosticChannel diag(mux.channel(0));
@@ -97,7 +93,7 @@ void wholeLink(const std::uint8_t* data, std::size_t size) {
         const std::uint8_t control = data[i++];
         for (std::size_t n = (control & 0x1Fu) + 1; n > 0 && i < size; --n)
             port.line.push_back(data[i++]);
-        clock.now += (control >> 5) * 250u;
+        clock.advance((control >> 5) * 250u);
         diag.timeSlice();
         mux.timeSlice();
         diag.timeSlice();

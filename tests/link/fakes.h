@@ -1,5 +1,5 @@
-// Test doubles for the link layers: a manual clock, an in-memory serial line with
-// fault injection, and a scripted instrument that speaks frames on the far end.
+// Test doubles for the link layers: an in-memory serial line with fault injection and
+// the frames a scripted instrument sends and reads on its far end.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 
 #include "IntervalTimer.h"
 #include "PCLport.h"
+#include "clock.h"
 #include "pclink.h"
 
 inline void PrintTo(PCLframeStatusT s, std::ostream* os) {
@@ -21,13 +22,7 @@ namespace linktest {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class ManualClock : public TickClock {
-  public:
-    explicit ManualClock(std::uint32_t start = 1000) : now(start) {}
-    std::uint32_t tickCount() override { return now; }
-    void advance(std::uint32_t ms) { now += ms; }
-    std::uint32_t now;
-};
+using platform::ManualClock;
 
 // One end of an in-memory line. What one end sends arrives at once in the receive
 // queue of its peer, after passing `fault`, which may change a byte or return false to
