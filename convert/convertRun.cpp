@@ -1,5 +1,6 @@
 #include "convertRun.h"
 
+#include <exception>
 #include <iostream>
 
 int GradeErrorReport(const ErrorReport& r) {
@@ -29,4 +30,18 @@ void ReportFatalEnd(asMain& driver, const std::string& errText, const ErrorRepor
         comment.insert(pos += 1, "! ");
     driver.ndbDat << comment << "\n" << std::flush;
     if (pReport) std::cout << *pReport << std::flush;
+}
+
+std::string CaughtExceptionText(const char* otherwiseText) {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (const char* text) {
+        return text ? text : "";
+    } catch (const std::string& text) {
+        return text;
+    } catch (...) {
+        return otherwiseText;
+    }
 }

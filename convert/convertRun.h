@@ -2,7 +2,6 @@
 // the format's reader, report its errors, write the map data, and grade the result.
 #pragma once
 
-#include <exception>
 #include <string>
 
 #include "ParsTool.h"
@@ -19,6 +18,10 @@ void PrintClosingMessage(const asMain& driver);
 // output file; the reader's report also goes to the screen when reading was cut short.
 void ReportFatalEnd(asMain& driver, const std::string& errText, const ErrorReport* pReport);
 
+// The text of the exception being handled (call only inside a catch block): the message of
+// a standard exception or a thrown text, else otherwiseText.
+std::string CaughtExceptionText(const char* otherwiseText);
+
 // Reader: constructed from (istream&, AirSpaceSite&), with Process() and errReport.
 // Returns the exit code; never throws.
 template <class Reader>
@@ -34,14 +37,8 @@ int RunConversion(asMain& driver, const char* abnormalEndText) {
         site.OutputNDB();
         PrintClosingMessage(driver);
         return GradeErrorReport(parser.errReport);
-    } catch (const std::exception& e) {
-        errText += e.what();
-    } catch (const char* text) {
-        errText += text ? text : "";
-    } catch (const std::string& text) {
-        errText += text;
     } catch (...) {
-        errText += abnormalEndText;
+        errText += CaughtExceptionText(abnormalEndText);
     }
     ReportFatalEnd(driver, errText, reading ? &parser.errReport : nullptr);
     return 3;

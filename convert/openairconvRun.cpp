@@ -1,6 +1,5 @@
 #include "openairconvRun.h"
 
-#include <exception>
 #include <iostream>
 #include <string>
 
@@ -29,14 +28,8 @@ int RunOpenAirConversion(asMain& driver, bool consoleReport) {
         if (consoleReport) std::cout << "\n" << kRuler << "\n";
         PrintClosingMessage(driver);
         return GradeErrorReport(parser.errReport);
-    } catch (const std::exception& e) {
-        errText += e.what();
-    } catch (const char* text) {
-        errText += text ? text : "";
-    } catch (const std::string& text) {
-        errText += text;
     } catch (...) {
-        errText += "openairconv Processing Terminated Abnormally !";
+        errText += CaughtExceptionText("openairconv Processing Terminated Abnormally !");
     }
     ReportFatalEnd(driver, errText, reading ? &parser.errReport : nullptr);
     return 3;
