@@ -4,7 +4,7 @@
 #include <string>
 
 #include "convertRun.h"
-#include "openairconv.h"
+#include "openairReader.h"
 
 namespace {
 const char* const kRuler = "==============================";

@@ -2,7 +2,7 @@
 // commented report, to be appended to the NDB file of the area.
 #include "asMain.h"
 #include "convertRun.h"
-#include "tnpconv.h"
+#include "tnpReader.h"
 
 const char* const versionString =
     "TNP Airspace Parse Utility Version 2.10 (includes 2019 special character, MOA "

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "strprintf.h"
+
 class LoaderConsole {
   public:
     virtual ~LoaderConsole() = default;
@@ -26,14 +28,3 @@ class LoaderClock {
     virtual std::uint64_t nowMs() = 0;
     virtual void sleepMs(unsigned ms) = 0;
 };
-
-#if defined(__clang__)
-#define VK_PRINTF_LIKE(f, a) __attribute__((format(printf, f, a)))
-#elif defined(__GNUC__)
-#define VK_PRINTF_LIKE(f, a) __attribute__((format(gnu_printf, f, a)))
-#else
-#define VK_PRINTF_LIKE(f, a)
-#endif
-
-// printf into a string (any length).
-std::string strprintf(const char* format, ...) VK_PRINTF_LIKE(1, 2);

@@ -5,23 +5,6 @@
 
 #include "n_assert.h"
 
-std::string strprintf(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int n = std::vsnprintf(nullptr, 0, format, args);
-    va_end(args);
-    std::string text;
-    if (n > 0) {
-        std::vector<char> buf(static_cast<std::size_t>(n) + 1);
-        std::vsnprintf(buf.data(), buf.size(), format, again);
-        text.assign(buf.data(), static_cast<std::size_t>(n));
-    }
-    va_end(again);
-    return text;
-}
-
 SerialLogger::SerialLogger(bool enabled, LoaderConsole& console, const std::string& path)
     : enabled(enabled) {
     if (!enabled) return;

@@ -2,27 +2,17 @@
 #pragma once
 
 #include <cstdarg>
-#include <cstdio>
 #include <ostream>
 #include <string>
 
-// printf-style output on a stream; texts longer than the buffer are printed whole.
-[[gnu::format(printf, 2, 3)]] inline void Printf(std::ostream& out, const char* format, ...) {
-    char buf[512];
+#include "strprintf.h"
+
+// printf-style output on a stream; texts of any length are printed whole.
+VK_PRINTF_LIKE(2, 3) inline void Printf(std::ostream& out, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int n = std::vsnprintf(buf, sizeof buf, format, args);
+    out << vstrprintf(format, args);
     va_end(args);
-    if (n >= 0 && std::size_t(n) < sizeof buf) {
-        out << buf;
-    } else if (n > 0) {
-        std::string big(std::size_t(n) + 1, '\0');
-        std::vsnprintf(big.data(), big.size(), format, again);
-        out << big.c_str();
-    }
-    va_end(again);
 }
 
 struct PtcheckOptions {

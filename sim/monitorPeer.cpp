@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "strprintf.h"
+
 namespace {
 
 constexpr std::uint32_t kFlashStart = 0x80000;
@@ -12,12 +14,6 @@ constexpr std::uint32_t kSoftwareEnd = 0xD0000;  // first byte of the NDB area
 constexpr std::uint32_t kMonitorStart = 0xF0000;
 constexpr std::uint32_t kSignatureAddress = 0x80100;
 constexpr std::size_t kMaxLine = 128;
-
-std::string format(const char* f, unsigned long a, unsigned long b = 0) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, f, a, b);
-    return buf;
-}
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -210,14 +206,14 @@ void MonitorPeer::commandLine(const std::string& text, std::uint64_t now) {
         }
         say("? Bad rate\r\n", now);
     } else if (cmd == "iw" && w.size() == 2 && parseHex(w[1], address) && address <= 0xFFFF) {
-        say(format("%04lX: %04lX\r\n", address, address == 0xFFF4 ? opt.ioFFF4 & 0xFFFF : 0xFFFF),
+        say(strprintf("%04X: %04X\r\n", address, address == 0xFFF4 ? opt.ioFFF4 & 0xFFFF : 0xFFFF),
             now);
     } else if (cmd == "d" && w.size() == 2 && parseAddress(w[1], address, &segment)) {
         const std::uint32_t offset = address - ((segment * 16) & 0xFFFFF);
-        std::string row = format("%04lX:%04lX ", segment, offset & 0xFFFF);
+        std::string row = strprintf("%04X:%04X ", segment, offset & 0xFFFF);
         for (std::uint32_t i = address & 15; i < 16; ++i) {
             row += i == 8 ? "-" : " ";
-            row += format("%02lX", mem[(address + i - (address & 15)) & 0xFFFFF]);
+            row += strprintf("%02X", mem[(address + i - (address & 15)) & 0xFFFFF]);
         }
         say(row + "\r\n", now);
     } else if (cmd == "e" && w.size() == 3 && parseAddress(w[1], address) &&
@@ -229,8 +225,8 @@ void MonitorPeer::commandLine(const std::string& text, std::uint64_t now) {
     } else if (cmd == "E" && w.size() == 2 && parseAddress(w[1], address, &segment)) {
         editAddress = address;
         mode = kEditByte;
-        return say(format("%04lX:%04lX  ", segment, (address - segment * 16) & 0xFFFF) +
-                       format("%02lX.", mem[address]),
+        return say(strprintf("%04X:%04X  ", segment, (address - segment * 16) & 0xFFFF) +
+                       strprintf("%02X.", mem[address]),
                    now);
     } else if (cmd == "ze" && w.size() == 3 && parseAddress(w[1], address) &&
                parseHex(w[2], value)) {
@@ -240,11 +236,11 @@ void MonitorPeer::commandLine(const std::string& text, std::uint64_t now) {
             return prompt(now);
         }
         if (opt.eraseFails) {
-            say(format("Erase error at %05lX\r\n", address), done);
+            say(strprintf("Erase error at %05X\r\n", address), done);
         } else {
             std::memset(&mem[address], 0xFF, value);
             programmed = 0;
-            say(format("FLASHNOTE: erased %05lX-%05lX", address, address + value - 1) +
+            say(strprintf("FLASHNOTE: erased %05X-%05X", address, address + value - 1) +
                     (address + value <= kSoftwareEnd ? ", NDB area kept" : "") + "\r\nAOK\r\n",
                 done);
         }
@@ -290,15 +286,15 @@ void MonitorPeer::recordLine(const std::string& text, std::uint64_t now) {
                 // can then send the record again or give up.
                 if (mode == kCompare) {
                     if (mem[a] != v)
-                        return endRecords(format("Compare error at %05lX: ", a) +
-                                              format("%02lX, flash %02lX\r\n", v, mem[a]),
+                        return endRecords(strprintf("Compare error at %05X: ", a) +
+                                              strprintf("%02X, flash %02X\r\n", v, mem[a]),
                                           now);
                     continue;
                 }
                 if (a < kFlashStart || a >= kMonitorStart)
-                    return endRecords(format("Address %05lX outside the flash\r\n", a), now);
+                    return endRecords(strprintf("Address %05X outside the flash\r\n", a), now);
                 if ((mem[a] & v) != v)
-                    return endRecords(format("Program error at %05lX, not erased\r\n", a), now);
+                    return endRecords(strprintf("Program error at %05X, not erased\r\n", a), now);
                 mem[a] = v;
                 ++programmed;
             }
@@ -309,9 +305,9 @@ void MonitorPeer::recordLine(const std::string& text, std::uint64_t now) {
                 mode = kCommand;
                 return;
             }
-            return endRecords(format(opt.loadReportsNoAok ? "Load done, %lu bytes programmed\r\n"
-                                                          : "Load AOK, %lu bytes programmed\r\n",
-                                     programmed),
+            return endRecords(strprintf("Load %s, %lu bytes programmed\r\n",
+                                        opt.loadReportsNoAok ? "done" : "AOK",
+                                        static_cast<unsigned long>(programmed)),
                               now);
         case 2:
             if (b[0] == 2) segment = b[4] * 256u + b[5];
@@ -329,5 +325,5 @@ void MonitorPeer::startSoftware(std::uint64_t now) {
     ++startCount;
     mode = kRunning;
     rate = opt.softwareRate;
-    say(std::string(kStartBanner) + format("Software sum %08lX\r\n", softwareSum()), now);
+    say(std::string(kStartBanner) + strprintf("Software sum %08X\r\n", softwareSum()), now);
 }

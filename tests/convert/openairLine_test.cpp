@@ -3,7 +3,7 @@
 
 #include <sstream>
 
-#include "openairconv.h"
+#include "openairReader.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "openairconv.h"
+#include "openairReader.h"
 
 namespace {
 

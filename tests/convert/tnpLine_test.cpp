@@ -3,7 +3,7 @@
 
 #include <sstream>
 
-#include "tnpconv.h"
+#include "tnpReader.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "tnpconv.h"
+#include "tnpReader.h"
 
 using ::testing::HasSubstr;
 

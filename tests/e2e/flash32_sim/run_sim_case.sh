@@ -4,7 +4,7 @@
 #   run_sim_case.sh VK40SIM FLASH32 CASEDIR
 #
 # Besides what run_case.sh reads, CASEDIR may hold:
-#   sim    options for vk40sim on one line (see vk40sim.cpp); "none" for no instrument
+#   sim    options for vk40sim on one line (see vk40sim_main.cpp); "none" for no instrument
 #   com    the COM port number the instrument is on (default 2)
 # Every other COM port (VK40_COM1 .. VK40_COM8) leads to a device that does not exist, so
 # that no case ever touches a real serial port of the machine.

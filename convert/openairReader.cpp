@@ -1,4 +1,4 @@
-#include "openairconv.h"
+#include "openairReader.h"
 
 #include <cctype>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "tnpconv.h"
+#include "tnpReader.h"
 
 #include <exception>
 #include <limits>
