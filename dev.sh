@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The two everyday commands of the project:
+# The everyday commands of the project:
 #
 #   ./dev.sh samples        build the programs and run them on the bundled samples
 #   ./dev.sh test [LANE...] build and run every test; LANE picks some of:
-#                           native sanitize win64 win32 fuzz (default: all of them)
+#                           native sanitize win64 win32 package fuzz (default: all of them)
+#   ./dev.sh package        build the Debian package and the Windows download
 #
 # On a fresh Debian machine, run as root: missing packages are installed with apt-get.
 # Without root, the apt-get line to run is printed instead, and a lane whose packages
@@ -20,6 +21,7 @@ declare -A LANE_PKGS=(
     [win64]="g++-mingw-w64-x86-64-posix wine64 python3"
     [win32]="g++-mingw-w64-i686-posix"
     [fuzz]="clang libclang-rt-14-dev llvm"
+    [package]="dpkg-dev file man-db lintian g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix"
 )
 
 log() { printf '\n=== [%d:%02d] %s\n' $((SECONDS / 60)) $((SECONDS % 60)) "$*"; }
@@ -46,11 +48,16 @@ ensure_pkgs() {
     return 1
 }
 
-# build DIR [cmake options...]: configure once, then build everything.
-build() {
+# configure DIR [cmake options...]
+configure() {
     local dir=$1; shift
     cmake -S "$ROOT" -B "$dir" -G Ninja -DWERROR=ON "$@" >/dev/null
-    cmake --build "$dir" -j "$JOBS"
+}
+
+# build DIR [cmake options...]: configure once, then build everything.
+build() {
+    configure "$@"
+    cmake --build "$1" -j "$JOBS"
 }
 
 run_ctest() {
@@ -75,11 +82,13 @@ lane_sanitize() {
 # compiling some 40% slower and every test program ten times larger to load.
 WIN_BUILD=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
     "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG")
+WIN64_BUILD=(-DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-x86_64.cmake" "${WIN_BUILD[@]}")
+WIN32_BUILD=(-DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-i686.cmake" "${WIN_BUILD[@]}")
 
 # The x86_64 Windows build, its tests run under Wine (see cmake/VkWindows.cmake).
 lane_win64() {
     log "Windows x86_64 cross build (MinGW-w64), tests under Wine (build/win64)"
-    build build/win64 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-x86_64.cmake" "${WIN_BUILD[@]}"
+    build build/win64 "${WIN64_BUILD[@]}"
     local wine=$ROOT/build/win64/wine-run
     # One wineserver for the whole run: each test then starts in a tenth of a second.
     "$wine" --start
@@ -92,7 +101,7 @@ lane_win64() {
 # The i686 Windows build: compiled only, this machine cannot run 32-bit Windows programs.
 lane_win32() {
     log "Windows i686 cross build (MinGW-w64), built only (build/win32)"
-    build build/win32 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-i686.cmake" "${WIN_BUILD[@]}"
+    build build/win32 "${WIN32_BUILD[@]}"
     bash "$ROOT/cmake/check-imports.sh" i686-w64-mingw32-objdump build/win32/bin
 }
 
@@ -108,6 +117,37 @@ lane_fuzz() {
     bash "$ROOT/tests/fuzz/run.sh" build/fuzz "${FUZZ_SECONDS:-60}" 2
 }
 
+# The Debian package and the Windows download, into build/packages, from the builds of
+# the native, win64 and win32 lanes: only what they lack is built (the programs, not
+# the tests, when a lane has not run yet).
+make_packages() {
+    configure build/native
+    cmake --build build/native -j "$JOBS" --target programs
+    configure build/win64 "${WIN64_BUILD[@]}"
+    cmake --build build/win64 -j "$JOBS" --target loghint
+    configure build/win32 "${WIN32_BUILD[@]}" -DVK_WIN64_BUILD="$ROOT/build/win64"
+    cmake --build build/win32 -j "$JOBS" --target programs
+    rm -rf build/packages
+    cpack --config build/native/CPackConfig.cmake -B build/packages >/dev/null
+    cpack --config build/win32/CPackConfig.cmake -B build/packages >/dev/null
+    rm -rf build/packages/_CPack_Packages
+}
+
+# The packages, tried as users get them (packaging/check-packages.sh); needs root.
+lane_package() {
+    log "packages: Debian package and Windows download, installed and checked (build/packages)"
+    make_packages
+    bash "$ROOT/packaging/check-packages.sh" build/packages
+}
+
+cmd_package() {
+    # shellcheck disable=SC2086
+    ensure_pkgs "${BASE_PKGS[@]}" dpkg-dev file ${LANE_PKGS[win64]} ${LANE_PKGS[win32]} || exit 1
+    log "building the packages (build/packages)"
+    make_packages
+    ls -l build/packages
+}
+
 cmd_samples() {
     ensure_pkgs "${BASE_PKGS[@]}" || exit 1
     log "building (build/native)"
@@ -118,12 +158,17 @@ cmd_samples() {
 cmd_test() {
     ensure_pkgs "${BASE_PKGS[@]}" || exit 1
     local lanes=("$@") strict=${REQUIRE_ALL_LANES:-}
-    if [ ${#lanes[@]} = 0 ]; then lanes=(native sanitize win64 win32 fuzz); else strict=1; fi
+    if [ ${#lanes[@]} = 0 ]; then lanes=(native sanitize win64 win32 package fuzz); else strict=1; fi
     local lane passed=() skipped=()
     for lane in "${lanes[@]}"; do
         declare -F "lane_$lane" >/dev/null || { echo "unknown lane: $lane"; exit 2; }
     done
     for lane in "${lanes[@]}"; do
+        if [ "$lane" = package ] && [ "$(id -u)" != 0 ]; then
+            log "SKIPPED lane package: it installs the package it built, run it as root"
+            skipped+=("$lane")
+            continue
+        fi
         # shellcheck disable=SC2086
         if ! ensure_pkgs ${LANE_PKGS[$lane]:-}; then
             log "SKIPPED lane $lane: packages missing (see the apt-get line above)"
@@ -145,5 +190,6 @@ cmd_test() {
 case "${1:-}" in
     samples) shift; cmd_samples "$@" ;;
     test) shift; cmd_test "$@" ;;
-    *) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+    package) shift; cmd_package "$@" ;;
+    *) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
 esac

@@ -71,9 +71,11 @@ endfunction()
 
 # vk_program(NAME SOURCES main.cpp LIBS lib... [WINDOWS_NAME name32])
 #   one program; the Windows build may carry another file name (tnpconv -> tnpconv32).
+#   Programs are installed and packaged with their manual page (VkPackage.cmake).
 function(vk_program name)
   cmake_parse_arguments(ARG "" "WINDOWS_NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY VK_PROGRAMS ${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   if(WIN32 AND ARG_WINDOWS_NAME)
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_WINDOWS_NAME})
