@@ -16,12 +16,14 @@ ROOT=$PWD
 JOBS=${JOBS:-$(nproc)}
 
 BASE_PKGS=(cmake ninja-build g++ googletest libssl-dev time)
+# What ./dev.sh package needs besides BASE_PKGS.
+PACKAGE_PKGS="dpkg-dev file g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix"
 # Packages of the lanes that need more than BASE_PKGS.
 declare -A LANE_PKGS=(
     [win64]="g++-mingw-w64-x86-64-posix wine64 python3"
     [win32]="g++-mingw-w64-i686-posix"
     [fuzz]="clang libclang-rt-14-dev llvm"
-    [package]="dpkg-dev file man-db lintian g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix"
+    [package]="$PACKAGE_PKGS man-db lintian"
 )
 
 log() { printf '\n=== [%d:%02d] %s\n' $((SECONDS / 60)) $((SECONDS % 60)) "$*"; }
@@ -142,7 +144,7 @@ lane_package() {
 
 cmd_package() {
     # shellcheck disable=SC2086
-    ensure_pkgs "${BASE_PKGS[@]}" dpkg-dev file ${LANE_PKGS[win64]} ${LANE_PKGS[win32]} || exit 1
+    ensure_pkgs "${BASE_PKGS[@]}" $PACKAGE_PKGS || exit 1
     log "building the packages (build/packages)"
     make_packages
     ls -l build/packages

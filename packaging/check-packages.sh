@@ -65,6 +65,10 @@ lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian.txt" 2>&1 &
 lintian_pid=$!
 
 # --- the Debian package, installed ------------------------------------------------------
+# Minimal container images tell dpkg to leave out manual pages and documentation.
+if grep -qsE '^path-exclude=?[[:space:]]*/usr/share/(man|doc)' /etc/dpkg/dpkg.cfg /etc/dpkg/dpkg.cfg.d/*; then
+    fail "dpkg on this machine leaves out manual pages or documentation (path-exclude in /etc/dpkg)"
+fi
 if dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q ' installed$'; then
     echo "note: $pkg was installed before this run; removing it first"
     dpkg -r "$pkg" >/dev/null
