@@ -268,9 +268,7 @@ void writeNDB(const MapOutputContext& asmain, std::size_t AScnt, const std::uint
          << "from " << kSite1Points << " to " << kSite1Points - equivalentPoints << " (site 1) "
          << "or from " << kSite2Points << " to " << kSite2Points - equivalentPoints
          << " (site 2).\n";
-    if (asmain.clipKM != 0)
-        diag << "Any airspace figures completely outside the clip box (+-" << asmain.clipKM
-             << "km from home) were ignored.\n";
+    if (asmain.clipKM != 0) diag << kClipSentenceStart << asmain.clipKM << kClipSentenceEnd << "\n";
 
     std::string lines;
     lines.reserve(aggregateLength * 4 + 8);

@@ -19,3 +19,9 @@ struct MapOutputContext {
     const char* versionString = "";
     const char* buildInfo = "";
 };
+
+// The report line on the clip distance, around the number of km. Its "! " comment in the
+// output is the only record of the distance: a map data viewer reads it back from there.
+inline constexpr const char* kClipSentenceStart =
+    "Any airspace figures completely outside the clip box (+-";
+inline constexpr const char* kClipSentenceEnd = "km from home) were ignored.";

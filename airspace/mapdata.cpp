@@ -78,21 +78,29 @@ bool ShapeRecordCursor::next(const BaseShapeStorage*& record) {
     return true;
 }
 
-bool blob_AOK(const void* image, std::size_t bytesPresent) {
-    if (image == nullptr || bytesPresent < sizeof(NAVmapHeaderT)) return false;
+const char* MapImageProblem(const void* image, std::size_t bytesPresent) {
+    if (image == nullptr || bytesPresent < sizeof(NAVmapHeaderT))
+        return "the map data is shorter than its 90-byte header";
     const auto* bytes = static_cast<const std::uint8_t*>(image);
     NAVmapHeaderT hdr;
     std::memcpy(static_cast<void*>(&hdr), bytes, sizeof hdr);
 
     const std::uint32_t length = hdr.aggregateLength;
-    if (hdr.magicNumber != NAVmapHeaderT::kMagicNumber || length < sizeof(NAVmapHeaderT) ||
-        length > bytesPresent || length > NAVmapHeaderT::kMaxImageBytes)
-        return false;
-    if (xorChecksum(bytes, length) != 0) return false;
+    if (hdr.magicNumber != NAVmapHeaderT::kMagicNumber)
+        return "the map data does not start with its mark (0xDEAD)";
+    if (length < sizeof(NAVmapHeaderT))
+        return "the length in the map data header is less than the header itself";
+    if (length > NAVmapHeaderT::kMaxImageBytes)
+        return "the length in the map data header is more than 65536 bytes";
+    if (length > bytesPresent)
+        return "the map data is cut short: its header counts more bytes than there are";
+    if (xorChecksum(bytes, length) != 0) return "the map data fails its checksum";
 
     const std::size_t summaryEnd =
         std::size_t{hdr.ASarrayOffset} + sizeof(AirSpaceSummary) * hdr.AScnt;
-    if (summaryEnd > length || hdr.shapeArrayOffset > length) return false;
+    if (summaryEnd > length) return "the list of airspaces runs past the end of the map data";
+    if (hdr.shapeArrayOffset > length)
+        return "the shape records start past the end of the map data";
 
     for (unsigned i = 0; i < hdr.AScnt; ++i) {
         AirSpaceSummary s;
@@ -101,9 +109,14 @@ bool blob_AOK(const void* image, std::size_t bytesPresent) {
         const BaseShapeStorage* rec;
         while (cursor.next(rec)) {
         }
-        if (cursor.failed()) return false;
+        if (cursor.failed())
+            return "the shape records of an airspace run past the end of the map data";
     }
-    return true;
+    return nullptr;
+}
+
+bool blob_AOK(const void* image, std::size_t bytesPresent) {
+    return MapImageProblem(image, bytesPresent) == nullptr;
 }
 
 NAVmapHeaderT* PF_MapDataAccessor::pMapHdr = nullptr;

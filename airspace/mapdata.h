@@ -147,6 +147,10 @@ void countShapeRecord(std::uint8_t& shapeCnt);
 // bytes. A null image is not sound.
 bool blob_AOK(const void* image, std::size_t bytesPresent);
 
+// What makes such an image unsound, as a fixed text for the user ("the map data fails
+// its checksum"), or nullptr when blob_AOK() accepts it.
+const char* MapImageProblem(const void* image, std::size_t bytesPresent);
+
 // Walks the shape records of one summary, never leaving the first `limit` bytes
 // of the image. next() yields each record in turn and returns false at the end or
 // when a record does not fit (then failed() is true).

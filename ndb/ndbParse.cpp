@@ -35,6 +35,17 @@ ParseDBfile::ParseDBfile(std::istream& in, const char* name, void* buffer, std::
     Parse();
 }
 
+ParseDBfile::ParseDBfile(std::istream& in, const char* name, void* buffer, std::size_t size,
+                         MapDataOnly)
+    : ParseDBfile_base(in, name),
+      pointBuffer(static_cast<std::uint8_t*>(buffer)),
+      bufferSize(size),
+      sortPoints(false) {
+    PF_MapDataAccessor::SetBlobAddress(nullptr, 0);
+    if (GetRecord()) ParseMapData();
+    CloseFile();
+}
+
 void ParseDBfile::Parse() {
     PF_MapDataAccessor::SetBlobAddress(nullptr, 0);
     CheckVersion();

@@ -116,6 +116,14 @@ class ParseDBfile : public ParseDBfile_base {
     ParseDBfile(std::istream& in, const char* name, void* pointBuffer, std::size_t bufferSize,
                 bool sortPoints);
 
+    // Reads a text of map-data lines alone, as the conversion programs write it: comments
+    // and "A" records, without version, header or points. The image starts at the buffer
+    // and is checked and made current as above; a text without records leaves no image
+    // and no error.
+    struct MapDataOnly {};
+    ParseDBfile(std::istream& in, const char* name, void* buffer, std::size_t bufferSize,
+                MapDataOnly);
+
     bool ReportError(const char* message, bool fatal) override;
 
     // Index of the first point whose short name equals `name` (7 characters, name

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "imageBuilder.h"
@@ -120,34 +121,56 @@ TEST(BlobAOK, RejectsLengthsCountsAndOffsetsOutsideTheImage) {
         for (int i = 0; i < n; ++i) v[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
     };
     const std::size_t sum1 = 122, shapes = 154;
+    const std::string kListPastEnd = "the list of airspaces runs past the end of the map data";
+    const std::string kShapesPastEnd =
+        "the shape records of an airspace run past the end of the map data";
     struct Case {
         const char* what;
         std::function<void(std::vector<std::uint8_t>&)> damage;
+        std::string problem;  // what MapImageProblem says
     } cases[] = {
         {"length beyond the bytes present",
-         [&](auto& v) { setLE(v, 4, static_cast<std::uint32_t>(v.size() + 1), 4); }},
-        {"length below a header", [&](auto& v) { setLE(v, 4, 89, 4); }},
-        {"summary array past the end", [&](auto& v) { setLE(v, 18, 200, 2); }},
-        {"summary array offset past the end", [&](auto& v) { setLE(v, 16, 0xFFFF, 2); }},
-        {"shape area past the end", [&](auto& v) { setLE(v, 20, 0x10000, 4); }},
-        {"shape handle past the end", [&](auto& v) { setLE(v, sum1 + 28, 0xFFF0, 2); }},
-        {"more shapes than recorded", [&](auto& v) { v[sum1 + 30] = 2; }},
-        {"record of length 0", [&](auto& v) { setLE(v, shapes, 0x1000, 2); }},
-        {"record running past the end", [&](auto& v) { setLE(v, shapes + 14 + 14, 0x1FFF, 2); }},
+         [&](auto& v) { setLE(v, 4, static_cast<std::uint32_t>(v.size() + 1), 4); },
+         "the map data is cut short: its header counts more bytes than there are"},
+        {"length below a header", [&](auto& v) { setLE(v, 4, 89, 4); },
+         "the length in the map data header is less than the header itself"},
+        {"length beyond any image", [&](auto& v) { setLE(v, 4, 65537, 4); },
+         "the length in the map data header is more than 65536 bytes"},
+        {"summary array past the end", [&](auto& v) { setLE(v, 18, 200, 2); }, kListPastEnd},
+        {"summary array offset past the end", [&](auto& v) { setLE(v, 16, 0xFFFF, 2); },
+         kListPastEnd},
+        {"shape area past the end", [&](auto& v) { setLE(v, 20, 0x10000, 4); },
+         "the shape records start past the end of the map data"},
+        {"shape handle past the end", [&](auto& v) { setLE(v, sum1 + 28, 0xFFF0, 2); },
+         kShapesPastEnd},
+        {"more shapes than recorded", [&](auto& v) { v[sum1 + 30] = 2; }, kShapesPastEnd},
+        {"record of length 0", [&](auto& v) { setLE(v, shapes, 0x1000, 2); }, kShapesPastEnd},
+        {"record running past the end", [&](auto& v) { setLE(v, shapes + 14 + 14, 0x1FFF, 2); },
+         kShapesPastEnd},
         {"conic shorter than 14 bytes",
          [&](auto& v) {
              setLE(v, shapes, 0x100A, 2);       // triangle shortened to 10 bytes ...
              setLE(v, shapes + 10, 0x2004, 2);  // ... followed by a 4-byte conic
-         }},
-        {"bad magic", [&](auto& v) { v[0] = 0xAE; }},
+         },
+         kShapesPastEnd},
+        {"bad magic", [&](auto& v) { v[0] = 0xAE; },
+         "the map data does not start with its mark (0xDEAD)"},
     };
     for (const auto& c : cases) {
         auto img = sampleImage();
         c.damage(img);
         reseal(img);
         EXPECT_FALSE(blob_AOK(img.data(), img.size())) << c.what;
+        const char* problem = MapImageProblem(img.data(), img.size());
+        EXPECT_EQ(problem ? problem : "(none)", c.problem) << c.what;
     }
     auto img = sampleImage();
+    img[40] ^= 1;
+    EXPECT_STREQ(MapImageProblem(img.data(), img.size()), "the map data fails its checksum");
+    img[40] ^= 1;
+    EXPECT_STREQ(MapImageProblem(img.data(), 89),
+                 "the map data is shorter than its 90-byte header");
+    EXPECT_EQ(MapImageProblem(img.data(), img.size()), nullptr);
     EXPECT_FALSE(blob_AOK(img.data(), img.size() - 1));
     EXPECT_FALSE(blob_AOK(img.data(), 50));
     EXPECT_FALSE(blob_AOK(nullptr, 1000));

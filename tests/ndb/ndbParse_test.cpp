@@ -376,4 +376,54 @@ TEST(ParseDBfile, MapDataBeyondTheBufferStops) {
     EXPECT_EQ(p.buffer.back(), 0);  // the byte after the buffer given
 }
 
+// --- map-data lines alone, as a conversion program writes them ---
+
+struct MapOnly {
+    explicit MapOnly(const std::string& text, std::size_t size = 65536) : buffer(size), in(text) {
+        db = std::make_unique<ParseDBfile>(in, "MAP.TXT", buffer.data(), size,
+                                           ParseDBfile::MapDataOnly{});
+    }
+    std::vector<std::uint8_t> buffer;
+    std::istringstream in;
+    std::unique_ptr<ParseDBfile> db;
+};
+
+TEST(ParseDBfileMapDataOnly, ReadsTheImageBehindComments) {
+    const auto image = EmptyMapImage(kHomeLat, kHomeLon);
+    MapOnly p("! Output from tnpconv\r\n!\r\n\r\n" + MapLines(image));
+    EXPECT_EQ(p.db->errorCount, 0);
+    EXPECT_EQ(p.db->site.pointCount, 0);
+    ASSERT_EQ(p.db->site.mapDataLength, 90u);
+    EXPECT_EQ(std::memcmp(p.buffer.data(), image.data(), 90), 0);
+    EXPECT_EQ(PF_MapDataAccessor::GetMapHdr(), reinterpret_cast<NAVmapHeaderT*>(p.buffer.data()));
+}
+
+TEST(ParseDBfileMapDataOnly, ProblemsAreListed) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::string firstError;  // empty: no error
+        std::uint32_t imageBytes;
+    } cases[] = {
+        {"only comments", "! nothing converted\n", "", 0},
+        {"a point record, ignored", PointLine("HOME") + MapLines(EmptyMapImage(kHomeLat, kHomeLon)),
+         "1: Only 'A' airspace lines permitted here, line ignored: P \"HOME\",48:00.000N,01", 90},
+        {"cut short", "A 173,222,3,\n", "2: Map data fails error-check: A 173,222,3,", 0},
+        {"a bad value", "A 173,x\n", "1: Invalid 'A' line: A 173,x", 0},
+    };
+    for (const auto& c : cases) {
+        MapOnly p(c.text);
+        EXPECT_EQ(p.db->site.mapDataLength, c.imageBytes) << c.what;
+        EXPECT_EQ(PF_MapDataAccessor::airspaceDataAvailable(), c.imageBytes != 0) << c.what;
+        if (c.firstError.empty()) {
+            EXPECT_EQ(p.db->errorCount, 0) << c.what;
+        } else {
+            ASSERT_GE(p.db->errorCount, 1) << c.what;
+            EXPECT_EQ(std::to_string(p.db->errors[0].lineNumber) + ": " + p.db->errors[0].text,
+                      c.firstError)
+                << c.what;
+        }
+    }
+}
+
 }  // namespace
