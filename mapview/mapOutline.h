@@ -1,0 +1,70 @@
+// The airspaces of a map data image as outlines: polygon vertices and the circular arcs
+// that the conic records stand for, read through PF_MapDataAccessor.
+//
+// Map units are those of the image: 4096 cm east (x) and north (y) of its home point.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mapTypes.h"
+#include "mapdata.h"
+
+struct MapPointD {
+    double x;
+    double y;
+};
+
+// A conic record read as a circular arc: it leaves `start` towards `control` and reaches
+// `finish` coming from `control`, the two tangents of the arc. The converters round
+// every point to the map unit, so the two ends may lie at slightly different distances
+// from the centre; the arc then passes from one radius to the other.
+struct ConicArc {
+    bool straight;  // no arc: start, control and finish in one line or coinciding
+    MapPointD centre;
+    double startRadius;
+    double finishRadius;
+    double startAngle;  // radians, counter-clockwise from east
+    double sweep;       // radians, counter-clockwise positive
+};
+ConicArc ArcOfConic(const MapXYpointBASE& start, const MapXYpointBASE& finish,
+                    const MapXYpointBASE& control);
+
+// One shape piece in drawing order: a polygon vertex, or a conic record.
+struct OutlinePiece {
+    bool conic;
+    MapXYpointBASE start;  // the vertex, or where the conic starts
+    MapXYpointBASE finish;
+    MapXYpointBASE control;
+};
+
+struct AirspaceOutline {
+    unsigned index;           // position in the image's list of airspaces
+    std::string name;         // the stored name as UTF-8 text
+    std::uint8_t typeNumber;  // the 7-bit type, which a damaged image may hold beyond the table
+    MapAltitudeT floor;
+    MapAltitudeT ceiling;
+    bool closed;
+    std::vector<OutlinePiece> pieces;
+};
+
+// Every airspace of the current image, in the order of its list. The image must be set
+// and sound (blob_AOK).
+std::vector<AirspaceOutline> ReadOutlines();
+
+// The outline as a line through map points: each piece joined to the last by a straight
+// line, as the instrument draws them, an arc in steps of at most `maxStepDegrees`; a
+// closed outline ends on its first point. A point that repeats the one before it is left
+// out.
+std::vector<MapPointD> TraceOutline(const AirspaceOutline& airspace, double maxStepDegrees);
+
+// An airspace name in the instrument's character set as UTF-8: ASCII as it is, the
+// umlauts and the ring a as themselves, the non-breaking space as a space, and any other
+// character as U+FFFD.
+std::string DeviceTextToUtf8(std::string_view text);
+
+// The name matches `wanted` given by a user: the first 12 characters of `wanted`, as
+// many as a stored name can hold, equal the name without regard to ASCII case.
+bool NameMatches(const AirspaceOutline& airspace, std::string_view wanted);
