@@ -6,9 +6,8 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-// A conic whose tangents meet this far away is drawn as the straight line it nearly is:
-// beyond about 40,000 km no map of the instrument can tell the difference.
+// An arc of a larger radius (40,000 km) is no circle any map of the instrument can tell
+// from its chord.
 constexpr double kLongestRadius = 1e6;
 
 MapPointD toD(const MapXYpointBASE& p) {
@@ -67,36 +66,33 @@ char asciiLower(char c) {
 
 }  // namespace
 
-ConicArc ArcOfConic(const MapXYpointBASE& start, const MapXYpointBASE& finish,
-                    const MapXYpointBASE& control) {
+ConicShape ShapeOfConic(const MapXYpointBASE& start, const MapXYpointBASE& finish,
+                        const MapXYpointBASE& control) {
     const MapPointD s = toD(start), f = toD(finish), c = toD(control);
-    ConicArc arc{true, {0, 0}, 0, 0, 0, 0};
-    // Tangent directions at the two ends, and the turn between them.
-    const double tsx = c.x - s.x, tsy = c.y - s.y;
-    const double tfx = f.x - c.x, tfy = f.y - c.y;
+    ConicShape shape{true, 1, 0, false, 0};
+    const double tsx = c.x - s.x, tsy = c.y - s.y;  // the tangent at the start ...
+    const double tfx = f.x - c.x, tfy = f.y - c.y;  // ... and at the finish
     const double turn = cross(tsx, tsy, tfx, tfy);
-    if (turn == 0) return arc;
-    // The centre lies on the normal of each tangent through its end point: s + t * n(s).
-    const double t = cross(f.x - s.x, f.y - s.y, -tfy, tfx) / cross(-tsy, tsx, -tfy, tfx);
-    const MapPointD centre{s.x - t * tsy, s.y + t * tsx};
-    const double r0 = std::hypot(s.x - centre.x, s.y - centre.y);
-    const double r1 = std::hypot(f.x - centre.x, f.y - centre.y);
-    if (!(r0 > 0 && r1 > 0 && r0 < kLongestRadius && r1 < kLongestRadius)) return arc;
-
-    arc.straight = false;
-    arc.centre = centre;
-    arc.startRadius = r0;
-    arc.finishRadius = r1;
-    arc.startAngle = std::atan2(s.y - centre.y, s.x - centre.x);
-    double sweep = std::atan2(f.y - centre.y, f.x - centre.x) - arc.startAngle;
+    if (turn == 0) return shape;
+    // The tangent turns by the sweep of the arc: pi less the angle at the control point.
+    const double ts = std::hypot(tsx, tsy), tf = std::hypot(tfx, tfy);
+    const double cosTurn = std::clamp((tsx * tfx + tsy * tfy) / (ts * tf), -1.0, 1.0);
+    const double sweep = std::acos(cosTurn);
+    shape.straight = false;
+    shape.weight = std::cos(sweep / 2);
     // A left turn of the tangent is a counter-clockwise arc.
-    if (turn > 0) {
-        while (sweep <= 0) sweep += 2 * kPi;
-    } else {
-        while (sweep >= 0) sweep -= 2 * kPi;
-    }
-    arc.sweep = sweep;
-    return arc;
+    shape.sweep = turn > 0 ? sweep : -sweep;
+    shape.radius = (ts + tf) / 2 / std::tan(sweep / 2);
+    shape.circular = std::fabs(ts - tf) <= 1 && shape.radius < kLongestRadius;
+    return shape;
+}
+
+MapPointD PointOnConic(const MapXYpointBASE& start, const MapXYpointBASE& finish,
+                       const MapXYpointBASE& control, double weight, double t) {
+    const MapPointD s = toD(start), f = toD(finish), c = toD(control);
+    const double a = (1 - t) * (1 - t), b = 2 * weight * t * (1 - t), e = t * t;
+    const double d = a + b + e;  // at least 1/2: the weight is not negative
+    return {(a * s.x + b * c.x + e * f.x) / d, (a * s.y + b * c.y + e * f.y) / d};
 }
 
 std::vector<AirspaceOutline> ReadOutlines() {
@@ -120,19 +116,18 @@ std::vector<MapPointD> TraceOutline(const AirspaceOutline& airspace, double maxS
     auto add = [&line](MapPointD p) {
         if (line.empty() || line.back().x != p.x || line.back().y != p.y) line.push_back(p);
     };
-    const double maxStep = maxStepDegrees * kPi / 180;
+    const double maxStep = maxStepDegrees * 3.141592653589793 / 180;
     for (const OutlinePiece& piece : airspace.pieces) {
         add(toD(piece.start));
         if (!piece.conic) continue;
-        const ConicArc arc = ArcOfConic(piece.start, piece.finish, piece.control);
-        if (!arc.straight) {
-            const int steps = std::max(1, int(std::ceil(std::fabs(arc.sweep) / maxStep)));
-            for (int k = 1; k < steps; ++k) {
-                const double share = double(k) / steps;
-                const double angle = arc.startAngle + arc.sweep * share;
-                const double r = arc.startRadius + (arc.finishRadius - arc.startRadius) * share;
-                add({arc.centre.x + r * std::cos(angle), arc.centre.y + r * std::sin(angle)});
-            }
+        const ConicShape conic = ShapeOfConic(piece.start, piece.finish, piece.control);
+        if (!conic.straight) {
+            // Equal steps of the parameter turn through unequal angles: up to 1.06 times
+            // the mean in a quarter circle, 1.24 times in a half.
+            const int steps = std::max(1, int(std::ceil(std::fabs(conic.sweep) / maxStep * 1.25)));
+            for (int k = 1; k < steps; ++k)
+                add(PointOnConic(piece.start, piece.finish, piece.control, conic.weight,
+                                 double(k) / steps));
         }
         add(toD(piece.finish));
     }

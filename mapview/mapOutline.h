@@ -17,20 +17,24 @@ struct MapPointD {
     double y;
 };
 
-// A conic record read as a circular arc: it leaves `start` towards `control` and reaches
-// `finish` coming from `control`, the two tangents of the arc. The converters round
-// every point to the map unit, so the two ends may lie at slightly different distances
-// from the centre; the arc then passes from one radius to the other.
-struct ConicArc {
-    bool straight;  // no arc: start, control and finish in one line or coinciding
-    MapPointD centre;
-    double startRadius;
-    double finishRadius;
-    double startAngle;  // radians, counter-clockwise from east
-    double sweep;       // radians, counter-clockwise positive
+// A conic record read as the curve the instrument draws: the rational quadratic Bezier
+// segment from `start` to `finish` whose tangents meet at `control`, with the weight that
+// makes it a circular arc when the two tangents are equally long. The converters round
+// every point to the map unit, and an end-point arc keeps the distance of its end from
+// the centre, so the tangents may differ: the segment then is a conic close to an arc.
+struct ConicShape {
+    bool straight;  // start, control and finish in one line or coinciding: a line
+    double weight;  // cos(sweep / 2)
+    double sweep;   // radians, counter-clockwise positive; at most pi either way
+    bool circular;  // the tangents are equally long to a map unit: a circular arc ...
+    double radius;  // ... of this radius
 };
-ConicArc ArcOfConic(const MapXYpointBASE& start, const MapXYpointBASE& finish,
-                    const MapXYpointBASE& control);
+ConicShape ShapeOfConic(const MapXYpointBASE& start, const MapXYpointBASE& finish,
+                        const MapXYpointBASE& control);
+
+// The point at parameter t (0 at start, 1 at finish) of a conic that is not straight.
+MapPointD PointOnConic(const MapXYpointBASE& start, const MapXYpointBASE& finish,
+                       const MapXYpointBASE& control, double weight, double t);
 
 // One shape piece in drawing order: a polygon vertex, or a conic record.
 struct OutlinePiece {

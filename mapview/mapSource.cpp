@@ -47,18 +47,24 @@ char firstRecordLetter(const std::string& text, int& line) {
     return 0;
 }
 
-void checkImage(const std::uint8_t* image, std::size_t size, const std::string& name) {
-    if (const char* problem = MapImageProblem(image, size)) {
-        std::string message = name + ": " + problem;
-        if (size >= sizeof(NAVmapHeaderT)) {
-            NAVmapHeaderT hdr;
-            std::memcpy(static_cast<void*>(&hdr), image, sizeof hdr);
-            if (hdr.magicNumber == NAVmapHeaderT::kMagicNumber && hdr.aggregateLength > size)
-                message += " (" + std::to_string(hdr.aggregateLength) + " counted, " +
-                           std::to_string(size) + " present)";
-        }
-        throw MapSourceError(message);
+// "<name>: <what is wrong>", with the byte counts when the image is cut short; the
+// image must fail MapImageProblem.
+std::string imageProblemText(const std::uint8_t* image, std::size_t size, const std::string& name) {
+    const char* problem = MapImageProblem(image, size);
+    std::string message = name + ": " + (problem ? problem : "the map data fails its check");
+    if (size >= sizeof(NAVmapHeaderT)) {
+        NAVmapHeaderT hdr;
+        std::memcpy(static_cast<void*>(&hdr), image, sizeof hdr);
+        if (hdr.magicNumber == NAVmapHeaderT::kMagicNumber && hdr.aggregateLength > size &&
+            hdr.aggregateLength <= NAVmapHeaderT::kMaxImageBytes)
+            message += " (" + std::to_string(hdr.aggregateLength) + " counted, " +
+                       std::to_string(size) + " present)";
     }
+    return message;
+}
+
+void checkImage(const std::uint8_t* image, std::size_t size, const std::string& name) {
+    if (MapImageProblem(image, size)) throw MapSourceError(imageProblemText(image, size, name));
     NAVmapHeaderT hdr;
     std::memcpy(static_cast<void*>(&hdr), image, sizeof hdr);
     const std::int32_t lat = hdr.mapHomePoint.latitude, lon = hdr.mapHomePoint.longitude;
@@ -122,7 +128,9 @@ MapSource fromText(const std::string& bytes, const std::string& name) {
             source.notes.push_back(errorText(name, db.errors[i]));
         if (!PF_MapDataAccessor::airspaceDataAvailable()) {
             std::string message = name + ": no map data to show";
-            if (source.notes.empty()) message += " (no \"A\" lines)";
+            if (db.mapBytesRead == 0 && source.notes.empty()) message += " (no \"A\" lines)";
+            if (db.mapBytesRead > 0)
+                message = imageProblemText(db.MapData(), db.mapBytesRead, name);
             for (const auto& note : source.notes) message += "\n  " + note;
             throw MapSourceError(message);
         }

@@ -136,6 +136,26 @@ void frameTheView(Scene& scene) {
     scene.frame.scale = kMapPx / std::max(e.maxX - e.minX, e.maxY - e.minY);
 }
 
+// A conic drawn from the pen at its start: a circular one as the arc it is, any other as
+// the cubic Bezier segment that follows it to within 0.03 % of its size, with the same
+// end points and tangents.
+std::string conicPath(const OutlinePiece& piece, const Frame& f) {
+    const ConicShape conic = ShapeOfConic(piece.start, piece.finish, piece.control);
+    const MapPointD s{double(piece.start.x), double(piece.start.y)};
+    const MapPointD e{double(piece.finish.x), double(piece.finish.y)};
+    const MapPointD c{double(piece.control.x), double(piece.control.y)};
+    if (conic.straight) return "L" + f.at(e);
+    if (conic.circular) {
+        // SVG's y grows downwards, so its angles grow clockwise: sweep flag 1 is a
+        // clockwise arc, which the map's negative sweep is.
+        const std::string r = num(conic.radius * f.scale);
+        return "A" + r + " " + r + " 0 0 " + (conic.sweep < 0 ? "1 " : "0 ") + f.at(e);
+    }
+    const double k = 4.0 / 3.0 * conic.weight / (1 + conic.weight);
+    return "C" + f.at({s.x + k * (c.x - s.x), s.y + k * (c.y - s.y)}) + " " +
+           f.at({e.x + k * (c.x - e.x), e.y + k * (c.y - e.y)}) + " " + f.at(e);
+}
+
 std::string pathOf(const AirspaceOutline& a, const Frame& f) {
     std::string d;
     const MapXYpointBASE* pen = nullptr;
@@ -147,18 +167,7 @@ std::string pathOf(const AirspaceOutline& a, const Frame& f) {
         }
         pen = &piece.start;
         if (!piece.conic) continue;
-        const ConicArc arc = ArcOfConic(piece.start, piece.finish, piece.control);
-        const MapPointD to{double(piece.finish.x), double(piece.finish.y)};
-        if (arc.straight) {
-            d += " L" + f.at(to);
-        } else {
-            // SVG's y grows downwards, so its angles grow clockwise: sweep flag 1 is a
-            // clockwise arc, which the map's negative sweep is.
-            const double r = (arc.startRadius + arc.finishRadius) / 2 * f.scale;
-            d += " A" + num(r) + " " + num(r) + " 0 " +
-                 (std::fabs(arc.sweep) > 3.141592653589793 ? "1 " : "0 ") +
-                 (arc.sweep < 0 ? "1 " : "0 ") + f.at(to);
-        }
+        d += " " + conicPath(piece, f);
         pen = &piece.finish;
     }
     if (a.closed && !d.empty()) d += " Z";

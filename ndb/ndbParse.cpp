@@ -144,6 +144,7 @@ void ParseDBfile::ParseMapData() {
             }
             image[site.mapDataLength] = byte;
             site.mapDataLength += 1;
+            mapBytesRead = site.mapDataLength;
         }
     } while (GetRecord());
 

@@ -138,6 +138,9 @@ class ParseDBfile : public ParseDBfile_base {
     std::uint8_t* pointBuffer;
     std::size_t bufferSize;
     ErrorEntry errors[kMaxErrors];
+    // Bytes of "A" records read: the image's length when it passed its check, and what
+    // stands in MapData() when it did not (mapDataLength is then 0).
+    std::uint32_t mapBytesRead = 0;
     int errorCount = 0;
     int nonFatalCount = 0;
     int fatalCount = 0;

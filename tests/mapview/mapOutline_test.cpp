@@ -18,59 +18,88 @@ MapXYpointBASE pt(int x, int y) {
 
 // The conics the converters write for arcs (the full circle of 2 NM about (0, 0) in its
 // four quarters, and single pieces either way round) stand for the arcs they came from.
-TEST(ArcOfConic, QuarterPiecesGiveTheirCircle) {
+TEST(ShapeOfConic, QuarterPiecesAreCircular) {
     const struct {
         const char* what;
         int s[2], f[2], c[2];
-        double sweepDegrees;
+        double radius, sweepDegrees;
     } cases[] = {
-        {"west to north, clockwise", {-90, 0}, {0, 90}, {-90, 90}, -90},
-        {"north to east", {0, 90}, {90, 0}, {90, 90}, -90},
-        {"east to south", {90, 0}, {0, -90}, {90, -90}, -90},
-        {"south to west", {0, -90}, {-90, 0}, {-90, -90}, -90},
-        {"east to north, counter-clockwise", {100, 0}, {0, 100}, {100, 100}, 90},
+        {"west to north, clockwise", {-90, 0}, {0, 90}, {-90, 90}, 90, -90},
+        {"north to east", {0, 90}, {90, 0}, {90, 90}, 90, -90},
+        {"east to south", {90, 0}, {0, -90}, {90, -90}, 90, -90},
+        {"south to west", {0, -90}, {-90, 0}, {-90, -90}, 90, -90},
+        {"east to north, counter-clockwise", {100, 0}, {0, 100}, {100, 100}, 100, 90},
     };
     for (const auto& c : cases) {
-        const ConicArc arc = ArcOfConic(pt(c.s[0], c.s[1]), pt(c.f[0], c.f[1]), pt(c.c[0], c.c[1]));
-        ASSERT_FALSE(arc.straight) << c.what;
-        EXPECT_NEAR(arc.centre.x, 0, 1e-9) << c.what;
-        EXPECT_NEAR(arc.centre.y, 0, 1e-9) << c.what;
-        EXPECT_NEAR(arc.startRadius, std::abs(c.s[0] + c.s[1]), 1e-9) << c.what;
-        EXPECT_NEAR(arc.finishRadius, arc.startRadius, 1e-9) << c.what;
-        EXPECT_NEAR(arc.sweep * 180 / kPi, c.sweepDegrees, 1e-9) << c.what;
+        const auto s = pt(c.s[0], c.s[1]), f = pt(c.f[0], c.f[1]), k = pt(c.c[0], c.c[1]);
+        const ConicShape conic = ShapeOfConic(s, f, k);
+        ASSERT_FALSE(conic.straight) << c.what;
+        EXPECT_TRUE(conic.circular) << c.what;
+        EXPECT_NEAR(conic.radius, c.radius, 1e-9) << c.what;
+        EXPECT_NEAR(conic.sweep * 180 / kPi, c.sweepDegrees, 1e-9) << c.what;
+        EXPECT_NEAR(conic.weight, std::sqrt(0.5), 1e-12) << c.what;
+        for (double t : {0.0, 0.1, 0.5, 0.8, 1.0}) {
+            const MapPointD p = PointOnConic(s, f, k, conic.weight, t);
+            EXPECT_NEAR(std::hypot(p.x, p.y), c.radius, 1e-9) << c.what << " t=" << t;
+        }
     }
 }
 
-// The piece of a clockwise arc from 0 to 45 degrees of radius 100 about (1000, 2000):
-// its points are rounded to the unit, which moves the centre of the circle through them
-// by a few units, yet the arc between them stays on the circle it stands for.
-TEST(ArcOfConic, RoundedPieceStaysOnItsCircle) {
-    const ConicArc arc = ArcOfConic(pt(1000, 2100), pt(1071, 2071), pt(1041, 2100));
-    ASSERT_FALSE(arc.straight);
-    EXPECT_NEAR(arc.sweep * 180 / kPi, -45, 1.5);
-    for (int k = 0; k <= 10; ++k) {
-        const double a = arc.startAngle + arc.sweep * k / 10;
-        const double r = arc.startRadius + (arc.finishRadius - arc.startRadius) * k / 10;
-        const double x = arc.centre.x + r * std::cos(a), y = arc.centre.y + r * std::sin(a);
-        EXPECT_NEAR(std::hypot(x - 1000, y - 2000), 100, 0.5) << k;
+// The piece of a clockwise arc from 0 to 45 degrees of radius 100 about (1000, 2000),
+// its points rounded to the unit: still on its circle to half a unit.
+TEST(ShapeOfConic, RoundedPieceStaysOnItsCircle) {
+    const auto s = pt(1000, 2100), f = pt(1071, 2071), k = pt(1041, 2100);
+    const ConicShape conic = ShapeOfConic(s, f, k);
+    ASSERT_FALSE(conic.straight);
+    EXPECT_TRUE(conic.circular);
+    EXPECT_NEAR(conic.radius, 100, 3);
+    EXPECT_NEAR(conic.sweep * 180 / kPi, -45, 1);
+    for (int i = 0; i <= 10; ++i) {
+        const MapPointD p = PointOnConic(s, f, k, conic.weight, i / 10.0);
+        EXPECT_NEAR(std::hypot(p.x - 1000, p.y - 2000), 100, 0.5) << i;
     }
 }
 
-TEST(ArcOfConic, DegenerateConicsAreStraight) {
+// The second quarter of an end-point arc whose end lies farther from the centre than
+// its start (219 and 254 units): no circle, but a curve that leaves along one tangent
+// and arrives along the other, as the instrument's conic does.
+TEST(ShapeOfConic, UnequalTangentsGiveAConicBetweenThem) {
+    const auto s = pt(991, -431), f = pt(853, -606), k = pt(955, -541);
+    const ConicShape conic = ShapeOfConic(s, f, k);
+    ASSERT_FALSE(conic.straight);
+    EXPECT_FALSE(conic.circular);
+    EXPECT_LT(conic.sweep, 0);
+    // The sine of the angle between a direction and the tangent it should follow.
+    auto offTangent = [](MapPointD from, MapPointD to, double tx, double ty) {
+        const double dx = to.x - from.x, dy = to.y - from.y;
+        return (dx * ty - dy * tx) / std::hypot(dx, dy) / std::hypot(tx, ty);
+    };
+    const MapPointD near0 = PointOnConic(s, f, k, conic.weight, 1e-6);
+    const MapPointD near1 = PointOnConic(s, f, k, conic.weight, 1 - 1e-6);
+    EXPECT_NEAR(offTangent({991, -431}, near0, 955 - 991, -541 + 431), 0, 1e-5);
+    EXPECT_NEAR(offTangent(near1, {853, -606}, 853 - 955, -606 + 541), 0, 1e-5);
+}
+
+TEST(ShapeOfConic, DegenerateConicsAreStraight) {
     const struct {
         const char* what;
         int s[2], f[2], c[2];
     } cases[] = {
         {"control on the chord", {0, 0}, {100, 0}, {50, 0}},
+        {"control beyond the chord", {0, 0}, {100, 0}, {150, 0}},
         {"control at the start", {0, 0}, {100, 0}, {0, 0}},
         {"control at the finish", {0, 0}, {100, 100}, {100, 100}},
         {"start at the finish", {5, 5}, {5, 5}, {50, 0}},
         {"all in one point", {7, 7}, {7, 7}, {7, 7}},
-        {"tangents meeting beyond any map", {-32768, 0}, {32767, 0}, {0, 1}},
     };
     for (const auto& c : cases)
-        EXPECT_TRUE(ArcOfConic(pt(c.s[0], c.s[1]), pt(c.f[0], c.f[1]), pt(c.c[0], c.c[1])).straight)
+        EXPECT_TRUE(
+            ShapeOfConic(pt(c.s[0], c.s[1]), pt(c.f[0], c.f[1]), pt(c.c[0], c.c[1])).straight)
             << c.what;
+    // Tangents meeting far beyond any map: no circle, a nearly straight conic.
+    const ConicShape flat = ShapeOfConic(pt(-32768, 0), pt(32767, 0), pt(0, 1));
+    EXPECT_FALSE(flat.straight);
+    EXPECT_FALSE(flat.circular);
 }
 
 AirspaceOutline outline(bool closed, std::vector<OutlinePiece> pieces) {
@@ -93,12 +122,18 @@ TEST(TraceOutline, CircleInStepsOfAtMostTheGivenAngle) {
         outline(true, {conic(-90, 0, 0, 90, -90, 90), conic(0, 90, 90, 0, 90, 90),
                        conic(90, 0, 0, -90, 90, -90), conic(0, -90, -90, 0, -90, -90)});
     const auto line = TraceOutline(circle, 3);
-    ASSERT_EQ(line.size(), 4u * 30 + 1);  // 30 steps a quarter, back to the start
+    ASSERT_EQ(line.size(), 4u * 38 + 1);  // 38 steps a quarter, back to the start
     EXPECT_EQ(line.front().x, line.back().x);
     EXPECT_EQ(line.front().y, line.back().y);
-    for (const MapPointD& p : line) EXPECT_NEAR(std::hypot(p.x, p.y), 90, 1e-9);
-    // Clockwise: the second point lies north of the first (west) point.
-    EXPECT_GT(line[1].y, 0);
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        EXPECT_NEAR(std::hypot(line[i].x, line[i].y), 90, 1e-9);
+        if (i == 0) continue;
+        const double step =
+            std::atan2(line[i - 1].y, line[i - 1].x) - std::atan2(line[i].y, line[i].x);
+        const double degrees = std::remainder(step, 2 * kPi) * 180 / kPi;
+        EXPECT_GT(degrees, 0) << i;  // clockwise
+        EXPECT_LE(degrees, 3) << i;
+    }
 }
 
 TEST(TraceOutline, PiecesAreJoinedByStraightLines) {
@@ -106,12 +141,17 @@ TEST(TraceOutline, PiecesAreJoinedByStraightLines) {
     const auto shape =
         outline(true, {vertex(0, 0), conic(100, 0, 0, 100, 100, 100), vertex(0, 100)});
     const auto line = TraceOutline(shape, 45);
-    const std::vector<std::pair<double, double>> expected = {
-        {0, 0}, {100, 0}, {100 * std::cos(kPi / 4), 100 * std::sin(kPi / 4)}, {0, 100}, {0, 0}};
-    ASSERT_EQ(line.size(), expected.size());  // the repeated (0, 100) is left out
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        EXPECT_NEAR(line[i].x, expected[i].first, 1e-9) << i;
-        EXPECT_NEAR(line[i].y, expected[i].second, 1e-9) << i;
+    ASSERT_EQ(line.size(), 6u);  // the repeated (0, 100) is left out
+    const std::vector<std::pair<double, double>> corners = {{0, 0}, {100, 0}, {0, 100}, {0, 0}};
+    for (std::size_t i : {0, 1, 4, 5}) {
+        const auto& corner = corners[i < 2 ? i : i - 2];
+        EXPECT_EQ(line[i].x, corner.first) << i;
+        EXPECT_EQ(line[i].y, corner.second) << i;
+    }
+    for (std::size_t i : {2, 3}) {
+        EXPECT_NEAR(std::hypot(line[i].x, line[i].y), 100, 1e-9) << i;
+        EXPECT_GT(line[i].x, 0);
+        EXPECT_GT(line[i].y, 0);
     }
 }
 

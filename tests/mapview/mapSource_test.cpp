@@ -117,8 +117,9 @@ TEST(ReadMapSource, FilesWithoutSoundMapDataAreRefusedWithTheReason) {
          "no \"A\" line"},
         {"NDB file without map data", File(""), "F: no map data to show (no \"A\" lines)"},
         {"conversion output cut short", MapLines(cut),
-         "F: no map data to show\n  F line 8: Map data fails error-check: A 2,6,14,16,0,0,0,0,100,"
-         "0,0,0,0,0,100,0,14,32,0,"},
+         "F: the map data is cut short: its header counts more bytes than there are (150 counted, "
+         "140 present)\n  F line 8: Map data fails error-check: A 2,6,14,16,0,0,0,0,100,0,0,0,0,"
+         "0,100,0,14,32,0,"},
         {"short binary", std::string("\0\1\2", 3),
          "F: a binary file of 3 bytes, too short for a database image (its header takes 100)"},
         {"database image cut short", databaseImage(image, 150).substr(0, 400),

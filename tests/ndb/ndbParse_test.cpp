@@ -404,16 +404,19 @@ TEST(ParseDBfileMapDataOnly, ProblemsAreListed) {
         std::string text;
         std::string firstError;  // empty: no error
         std::uint32_t imageBytes;
+        std::uint32_t bytesRead;
     } cases[] = {
-        {"only comments", "! nothing converted\n", "", 0},
+        {"only comments", "! nothing converted\n", "", 0, 0},
         {"a point record, ignored", PointLine("HOME") + MapLines(EmptyMapImage(kHomeLat, kHomeLon)),
-         "1: Only 'A' airspace lines permitted here, line ignored: P \"HOME\",48:00.000N,01", 90},
-        {"cut short", "A 173,222,3,\n", "2: Map data fails error-check: A 173,222,3,", 0},
-        {"a bad value", "A 173,x\n", "1: Invalid 'A' line: A 173,x", 0},
+         "1: Only 'A' airspace lines permitted here, line ignored: P \"HOME\",48:00.000N,01", 90,
+         90},
+        {"cut short", "A 173,222,3,\n", "2: Map data fails error-check: A 173,222,3,", 0, 3},
+        {"a bad value", "A 173,x\n", "1: Invalid 'A' line: A 173,x", 0, 1},
     };
     for (const auto& c : cases) {
         MapOnly p(c.text);
         EXPECT_EQ(p.db->site.mapDataLength, c.imageBytes) << c.what;
+        EXPECT_EQ(p.db->mapBytesRead, c.bytesRead) << c.what;
         EXPECT_EQ(PF_MapDataAccessor::airspaceDataAvailable(), c.imageBytes != 0) << c.what;
         if (c.firstError.empty()) {
             EXPECT_EQ(p.db->errorCount, 0) << c.what;
