@@ -20,6 +20,9 @@ BASE_PKGS=(cmake ninja-build g++ googletest libssl-dev time)
 PACKAGE_PKGS="dpkg-dev file g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix"
 # Packages of the lanes that need more than BASE_PKGS.
 declare -A LANE_PKGS=(
+    # The Linux lanes check mapview's picture and GeoJSON with rsvg-convert and GDAL.
+    [native]="librsvg2-bin gdal-bin libxml2-utils"
+    [sanitize]="librsvg2-bin gdal-bin libxml2-utils"
     [win64]="g++-mingw-w64-x86-64-posix wine64 python3"
     [win32]="g++-mingw-w64-i686-posix"
     [fuzz]="clang libclang-rt-14-dev llvm"

@@ -31,6 +31,11 @@ if [ -x "$bin/tnpconv" ]; then
   if [ -x "$bin/ptchk32" ]; then
     "$bin/ptchk32" -d LINDHOF_AIRSPACE.NDB
   fi
+  if [ -x "$bin/mapview" ]; then
+    # What the instrument will draw of it: a picture to open in a browser, and GeoJSON.
+    "$bin/mapview" lindhof_map.txt --svg lindhof_map.svg --geojson lindhof_map.geojson
+    echo "Picture of the sample's converted map data: $out/lindhof_map.svg"
+  fi
   ran=1
 fi
 if [ -x "$bin/openairconv" ]; then
