@@ -84,7 +84,7 @@ installed=1
 dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i"; }
 
 mapfile -t programs < <(dpkg -L "$pkg" | sed -n 's|^/usr/bin/||p' | sort)
-for required in tnpconv openairconv ptchk32 flash32 sigchk32 loghint vk40sim; do
+for required in tnpconv openairconv ptchk32 mapview flash32 sigchk32 loghint vk40sim; do
     printf '%s\n' "${programs[@]}" | grep -qx "$required" || fail "the package lacks $required"
 done
 for program in "${programs[@]}"; do
@@ -124,6 +124,8 @@ cat LINDHOF.NDB lindhof_oa_map.txt >LINDHOF_OPENAIR.NDB
 run 0 ptchk32 -d LINDHOF_AIRSPACE.NDB
 grep -q 'Note: Map data bytes used = [1-9]' "$work/run.log" || fail "no map data in LINDHOF_AIRSPACE.NDB"
 run 0 ptchk32 -d LINDHOF_OPENAIR.NDB
+run 0 mapview LINDHOF_AIRSPACE.NDB --svg lindhof.svg --geojson lindhof.geojson
+[ -s lindhof.svg ] && [ -s lindhof.geojson ] || fail "mapview wrote no picture or GeoJSON"
 run 0 sigchk32 37FQ0421.IGC
 grep -q 'signature checks AOK' "$work/run.log" || fail "sigchk32 did not say AOK"
 run 0 loghint 37FQ0421.IGC
