@@ -209,13 +209,27 @@ void writeAirspaces(std::ostream& os, const Scene& scene) {
     os << "</g>\n";
 }
 
+// A name is placed where it about fits: on an outline at least half as wide on the
+// screen as the name (6 pixels a letter) and as high as its letters, or on a line at
+// least half as long. Any other keeps its name in the title shown under the pointer.
+bool nameFits(const std::vector<MapPointD>& line, const AirspaceOutline& a, const Frame& f) {
+    Extent e;
+    for (const MapPointD& p : line) e.add(p);
+    const double w = (e.maxX - e.minX) * f.scale, h = (e.maxY - e.minY) * f.scale;
+    std::size_t letters = 0;
+    for (char c : a.name) letters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    const double half = 3.0 * letters;
+    return a.closed ? w >= half && h >= 9 : std::max(w, h) >= half;
+}
+
 void writeLabels(std::ostream& os, const Scene& scene) {
     os << "<g id=\"names\" font-size=\"11\" text-anchor=\"middle\" fill=\"#202020\" "
           "stroke=\"#ffffff\" stroke-width=\"3\" stroke-linejoin=\"round\" "
           "paint-order=\"stroke\">\n";
     for (std::size_t i = 0; i < scene.picture.airspaces.size(); ++i) {
         const AirspaceOutline& a = scene.picture.airspaces[i];
-        if (scene.traced[i].empty() || a.name.empty()) continue;
+        if (scene.traced[i].empty() || a.name.empty() || !nameFits(scene.traced[i], a, scene.frame))
+            continue;
         const MapPointD p = scene.frame.px(LabelPoint(scene.traced[i], a.closed));
         os << "<text x=\"" << num(p.x) << "\" y=\"" << num(p.y + 4) << "\">" << xmlText(a.name)
            << "</text>\n";

@@ -138,4 +138,24 @@ TEST(Svg, TextsAreEscapedAndTheHeadingCountsWhatIsShown) {
     EXPECT_EQ(svg.find("Other"), std::string::npos);
 }
 
+TEST(Svg, NamesOnlyWhereTheyAboutFit) {
+    TestAirspace big;
+    big.name = "Big area";
+    big.records = {polygonRecord({{0, 0}, {10000, 0}, {10000, 10000}, {0, 10000}})};
+    TestAirspace speck = big;
+    speck.name = "Speck";
+    speck.records = {polygonRecord({{20000, 0}, {20010, 0}, {20010, 10}})};
+    TestAirspace line = speck;
+    line.name = "Line";
+    line.open = true;
+    line.records = {polygonRecord({{0, 12000}, {10000, 12000}})};
+    std::ostringstream os;
+    WriteSvg(os, pictureOf({big, speck, line}));
+    const std::string svg = os.str();
+    EXPECT_NE(svg.find(">Big area</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">Line</text>"), std::string::npos);
+    EXPECT_EQ(svg.find(">Speck</text>"), std::string::npos);
+    EXPECT_NE(svg.find("<title>Speck: Class C, unknown to unknown</title>"), std::string::npos);
+}
+
 }  // namespace
