@@ -1,6 +1,6 @@
 #include "airspaceStyle.h"
 
-#include "mapTypes.h"
+#include <algorithm>
 
 namespace {
 
@@ -38,4 +38,9 @@ AirspaceStyle StyleOfType(std::uint8_t typeNumber) {
     if (typeNumber < AirspaceType_Cnt)
         return {kStyles[typeNumber].label, kStyles[typeNumber].colour};
     return {"Type " + std::to_string(typeNumber), "#404040"};
+}
+
+std::string LimitText(const MapAltitudeT& limit) {
+    std::string text = FormatMapAltitude(limit).c_str();
+    return text.substr(std::min(text.find_first_not_of(' '), text.size()));
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "mapTypes.h"
+
 struct AirspaceStyle {
     std::string label;   // "Restricted", "CTR", ...; "Type 42" beyond the table
     const char* colour;  // "#rrggbb"
@@ -12,3 +14,7 @@ struct AirspaceStyle {
 
 // The style of a 7-bit type number as stored in the map data.
 AirspaceStyle StyleOfType(std::uint8_t typeNumber);
+
+// An altitude limit as the legend and the GeoJSON give it: its FormatMapAltitude text
+// without the leading blanks ("1500 ft MSL", "FL 95", "surface").
+std::string LimitText(const MapAltitudeT& limit);

@@ -29,11 +29,6 @@ std::string jsonString(const std::string& s) {
     return out + "\"";
 }
 
-std::string altitudeText(const MapAltitudeT& alt) {
-    std::string text = FormatMapAltitude(alt).c_str();
-    return text.substr(std::min(text.find_first_not_of(' '), text.size()));
-}
-
 std::string position(const MapProjection& projection, const MapPointD& p) {
     const LonLat ll = projection.ToLonLat(p);
     char text[64];
@@ -76,8 +71,8 @@ void WriteGeoJson(std::ostream& os, const MapPicture& picture) {
            << "{\"type\":\"Feature\",\"properties\":{\"name\":" << jsonString(a.name)
            << ",\"type\":" << jsonString(StyleOfType(a.typeNumber).label)
            << ",\"typeNumber\":" << unsigned{a.typeNumber}
-           << ",\"floor\":" << jsonString(altitudeText(a.floor))
-           << ",\"ceiling\":" << jsonString(altitudeText(a.ceiling))
+           << ",\"floor\":" << jsonString(LimitText(a.floor))
+           << ",\"ceiling\":" << jsonString(LimitText(a.ceiling))
            << "},\"geometry\":" << geometry(projection, a) << "}";
     }
     os << "\n]}\n";

@@ -56,11 +56,6 @@ std::string xmlText(const std::string& s) {
     return out;
 }
 
-std::string trimmed(const MapAltitudeT& alt) {
-    std::string text = FormatMapAltitude(alt).c_str();
-    return text.substr(std::min(text.find_first_not_of(' '), text.size()));
-}
-
 struct Extent {
     double minX = std::numeric_limits<double>::max(), minY = minX;
     double maxX = std::numeric_limits<double>::lowest(), maxY = maxX;
@@ -175,8 +170,8 @@ std::string pathOf(const AirspaceOutline& a, const Frame& f) {
 }
 
 std::string describe(const AirspaceOutline& a) {
-    return a.name + ": " + StyleOfType(a.typeNumber).label + ", " + trimmed(a.floor) + " to " +
-           trimmed(a.ceiling);
+    return a.name + ": " + StyleOfType(a.typeNumber).label + ", " + LimitText(a.floor) + " to " +
+           LimitText(a.ceiling);
 }
 
 // Large areas first, so that smaller ones lie on top and keep their titles under the
