@@ -3,7 +3,7 @@
 #
 #   ./dev.sh samples        build the programs and run them on the bundled samples
 #   ./dev.sh test [LANE...] build and run every test; LANE picks some of:
-#                           native sanitize win64 win32 package fuzz (default: all of them)
+#                           native sanitize win64 win32 i686 package fuzz (default: all)
 #   ./dev.sh package        build the Debian package and the Windows download
 #
 # On a fresh Debian machine, run as root: missing packages are installed with apt-get.
@@ -25,6 +25,7 @@ declare -A LANE_PKGS=(
     [sanitize]="librsvg2-bin gdal-bin libxml2-utils"
     [win64]="g++-mingw-w64-x86-64-posix wine64 python3"
     [win32]="g++-mingw-w64-i686-posix"
+    [i686]="g++-i686-linux-gnu qemu-user-static"
     [fuzz]="clang libclang-rt-14-dev llvm"
     [package]="$PACKAGE_PKGS man-db lintian"
 )
@@ -65,14 +66,22 @@ build() {
     cmake --build "$1" -j "$JOBS"
 }
 
+# run_ctest DIR [ctest options...]
 run_ctest() {
-    ctest --test-dir "$1" --output-on-failure -j "$JOBS" --timeout 300
+    local dir=$1; shift
+    ctest --test-dir "$dir" --output-on-failure -j "$JOBS" --timeout 300 "$@"
 }
+
+# What the end-to-end cases wrote, kept for comparing builds (tests/e2e/same_output.sh).
+NATIVE_OUTPUT=build/native/e2e-output
+NATIVE_OUTPUT_FRESH=""
 
 lane_native() {
     log "native build and tests (build/native)"
     build build/native
-    run_ctest build/native
+    rm -rf "$NATIVE_OUTPUT"
+    E2E_OUTPUT_DIR=$ROOT/$NATIVE_OUTPUT run_ctest build/native
+    NATIVE_OUTPUT_FRESH=1
 }
 
 lane_sanitize() {
@@ -108,6 +117,37 @@ lane_win32() {
     log "Windows i686 cross build (MinGW-w64), built only (build/win32)"
     build build/win32 "${WIN32_BUILD[@]}"
     bash "$ROOT/cmake/check-imports.sh" i686-w64-mingw32-objdump build/win32/bin
+}
+
+# The programs that write map data: the converters as NDB "A" lines, ptchk32 in its image.
+MAP_DATA_PROGRAMS=(tnpconv openairconv ptchk32)
+
+# The 32-bit Linux build (cmake/linux-i686.cmake), optimised as the 32-bit Windows build
+# it stands for: the unit and end-to-end tests run as 32-bit code under qemu-i386-static,
+# and every end-to-end case of MAP_DATA_PROGRAMS must write the same bytes as in the
+# native build (whose outputs the native lane kept, when it ran before this one).
+lane_i686() {
+    log "i686 Linux build, tests under qemu-i386-static (build/i686)"
+    build build/i686 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/linux-i686.cmake" "${WIN_BUILD[@]}"
+    if [ ! -e build/i686/bin/sigchk32 ]; then
+        echo "left out: the IGC digest, its tests and sigchk32 (Debian has no i386 OpenSSL" \
+            "among its cross libraries)"
+    fi
+    echo "not run: the flash32 cases against the simulator on a pseudo-terminal (they wait" \
+        "on the line's real timing, which an emulated simulator does not keep; loader_tests" \
+        "and sim_tests run the same dialogue over in-memory ports)"
+    rm -rf build/i686/e2e-output
+    E2E_OUTPUT_DIR=$ROOT/build/i686/e2e-output run_ctest build/i686
+    if [ -z "$NATIVE_OUTPUT_FRESH" ]; then
+        log "native end-to-end cases of ${MAP_DATA_PROGRAMS[*]}, to compare with"
+        configure build/native
+        cmake --build build/native -j "$JOBS" --target "${MAP_DATA_PROGRAMS[@]}"
+        rm -rf "$NATIVE_OUTPUT"
+        E2E_OUTPUT_DIR=$ROOT/$NATIVE_OUTPUT run_ctest build/native -L e2e \
+            -R "^e2e\.($(IFS='|'; echo "${MAP_DATA_PROGRAMS[*]}"))\."
+    fi
+    log "map data of the i686 build against the native build's"
+    bash "$ROOT/tests/e2e/same_output.sh" "$NATIVE_OUTPUT" build/i686/e2e-output "${MAP_DATA_PROGRAMS[@]}"
 }
 
 # The libFuzzer targets (tests/fuzz), built with clang: the inputs of past findings and
@@ -163,7 +203,7 @@ cmd_samples() {
 cmd_test() {
     ensure_pkgs "${BASE_PKGS[@]}" || exit 1
     local lanes=("$@") strict=${REQUIRE_ALL_LANES:-}
-    if [ ${#lanes[@]} = 0 ]; then lanes=(native sanitize win64 win32 package fuzz); else strict=1; fi
+    if [ ${#lanes[@]} = 0 ]; then lanes=(native sanitize win64 win32 i686 package fuzz); else strict=1; fi
     local lane passed=() skipped=()
     for lane in "${lanes[@]}"; do
         declare -F "lane_$lane" >/dev/null || { echo "unknown lane: $lane"; exit 2; }

@@ -32,6 +32,8 @@
 # name in everything compared, on both sides. With E2E_UPDATE=1 on Windows, expected/ is
 # written in the Linux form likewise.
 #
+# Set E2E_OUTPUT_DIR to keep every file the case left in its working directory, in
+# $E2E_OUTPUT_DIR/<program folder>/<case>/ (same_output.sh compares two builds' runs).
 # Set E2E_UPDATE=1 to write the actual results into expected/ instead of comparing.
 # Set E2E_KEEP=1 to keep the working directory of a failed case.
 set -u
@@ -55,6 +57,10 @@ out=$(mktemp -d "${TMPDIR:-/tmp}/e2e-out.XXXXXX")
 trap 'cleanup; rm -rf "$out"' EXIT
 ( cd "$work" && exec "${emulator[@]}" "$prog" "${args[@]}" <"$stdin" >"$out/stdout" 2>"$out/stderr" )
 rc=$?
+if [ -n "${E2E_OUTPUT_DIR:-}" ]; then
+  kept="$E2E_OUTPUT_DIR/$(basename "$(dirname "$case_dir")")/$(basename "$case_dir")"
+  rm -rf "$kept" && mkdir -p "$kept" && cp -r "$work/." "$kept/"
+fi
 
 masks=()
 for m in "$case_dir/../mask" "$case_dir/mask"; do
