@@ -119,8 +119,9 @@ lane_win32() {
     bash "$ROOT/cmake/check-imports.sh" i686-w64-mingw32-objdump build/win32/bin
 }
 
-# The programs that write map data: the converters as NDB "A" lines, ptchk32 in its image.
-MAP_DATA_PROGRAMS=(tnpconv openairconv ptchk32)
+# The programs that write map data (the converters as NDB "A" lines, ptchk32 in its
+# image) or draw it (mapview).
+MAP_DATA_PROGRAMS=(tnpconv openairconv ptchk32 mapview)
 
 # The 32-bit Linux build (cmake/linux-i686.cmake), optimised as the 32-bit Windows build
 # it stands for: the unit and end-to-end tests run as 32-bit code under qemu-i386-static,
