@@ -46,6 +46,10 @@ struct DiskSpace {
 };
 DiskSpace freeSpaceOfCurrentDrive();
 
+// Gives file `from` the name `to`, unless a file of that name exists: then false, and
+// nothing changes. Throws SystemError when the system refuses for another reason.
+bool renameNoReplace(const std::string& from, const std::string& to);
+
 // Makes drive letter ("E" or "e") the current drive. False for a character that is not
 // a letter or a drive that cannot be made current. POSIX has no drives: true for any
 // letter, and nothing changes.

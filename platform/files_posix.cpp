@@ -1,9 +1,11 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 
 #include "files.h"
 
@@ -75,6 +77,25 @@ DiskSpace freeSpaceOfCurrentDrive() {
 
 bool changeDrive(char letter) {
     return std::isalpha(static_cast<unsigned char>(letter)) != 0;
+}
+
+// rename() replaces an existing file; link() does not, and the partial name is then
+// dropped. File systems without hard links get a check before the rename, which leaves a
+// short race with another program creating the same name.
+bool renameNoReplace(const std::string& from, const std::string& to) {
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return true;
+    }
+    const int code = errno;
+    if (code == EEXIST) return false;
+    if (code != EPERM && code != ENOTSUP && code != EOPNOTSUPP && code != EXDEV && code != ENOSYS)
+        throw systemError("rename " + from + " to " + to, code);
+    struct stat st;
+    if (lstat(to.c_str(), &st) == 0) return false;
+    if (std::rename(from.c_str(), to.c_str()) != 0)
+        throw systemError("rename " + from + " to " + to);
+    return true;
 }
 
 }  // namespace platform

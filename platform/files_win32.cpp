@@ -92,4 +92,11 @@ bool changeDrive(char letter) {
     return _chdrive(std::toupper(static_cast<unsigned char>(letter)) - 'A' + 1) == 0;
 }
 
+bool renameNoReplace(const std::string& from, const std::string& to) {
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_COPY_ALLOWED)) return true;
+    const DWORD code = GetLastError();
+    if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) return false;
+    throw systemError("rename " + from + " to " + to, static_cast<int>(code));
+}
+
 }  // namespace platform

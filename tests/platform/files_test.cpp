@@ -165,3 +165,15 @@ TEST(Disk, ChangeDriveTakesLettersOnly) {
     EXPECT_FALSE(platform::changeDrive(':'));
     fs::current_path(saved);
 }
+
+TEST_F(FilesDir, RenameNeverReplacesAFile) {
+    write("new.part", 4);
+    EXPECT_FALSE(platform::renameNoReplace(pattern("new.part"), pattern("A.IGC")));
+    EXPECT_EQ(fs::file_size(dir / "A.IGC"), 3u);
+    EXPECT_TRUE(fs::exists(dir / "new.part"));
+    EXPECT_TRUE(platform::renameNoReplace(pattern("new.part"), pattern("N.IGC")));
+    EXPECT_EQ(fs::file_size(dir / "N.IGC"), 4u);
+    EXPECT_FALSE(fs::exists(dir / "new.part"));
+    EXPECT_THROW(platform::renameNoReplace(pattern("gone.part"), pattern("M.IGC")),
+                 platform::SystemError);
+}
