@@ -131,8 +131,8 @@ lane_i686() {
     log "i686 Linux build, tests under qemu-i386-static (build/i686)"
     build build/i686 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/linux-i686.cmake" "${WIN_BUILD[@]}"
     if [ ! -e build/i686/bin/sigchk32 ]; then
-        echo "left out: the IGC digest, its tests and sigchk32 (Debian has no i386 OpenSSL" \
-            "among its cross libraries)"
+        echo "left out: the IGC digest, sigchk32 and the PC link that writes IGC files, with" \
+            "their tests (Debian has no i386 OpenSSL among its cross libraries)"
     fi
     echo "not run: the flash32 cases against the simulator on a pseudo-terminal (they wait" \
         "on the line's real timing, which an emulated simulator does not keep; loader_tests" \
