@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <iostream>
+#include <stdexcept>
 
 int GradeErrorReport(const ErrorReport& r) {
     if (r.fatalErrorCnt) return 3;
@@ -43,5 +44,23 @@ std::string CaughtExceptionText(const char* otherwiseText) {
         return text;
     } catch (...) {
         return otherwiseText;
+    }
+}
+
+AbandonedAirspaceError CaughtAirspaceError(ReaderFormat format) {
+    const char* const kUnknownText = "Unknown exception";
+    try {
+        throw;
+    } catch (const std::overflow_error&) {
+        throw;  // the error report is full: the run ends
+    } catch (const std::exception&) {
+        if (format == ReaderFormat::kOpenAir) return {kUnknownText, kErr_Fatal};
+        return {CaughtExceptionText(kUnknownText), kErr_Serious};
+    } catch (const char*) {
+        return {CaughtExceptionText(kUnknownText), kErr_Serious};
+    } catch (const std::string&) {
+        return {CaughtExceptionText(kUnknownText), kErr_Serious};
+    } catch (...) {
+        return {kUnknownText, kErr_Fatal};
     }
 }

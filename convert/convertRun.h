@@ -1,5 +1,6 @@
 // The run of a conversion program once its driver stands: read the airspace file with
 // the format's reader, report its errors, write the map data, and grade the result.
+// Also the one place where the readers grade the exceptions that abandon an airspace.
 #pragma once
 
 #include <string>
@@ -22,19 +23,55 @@ void ReportFatalEnd(asMain& driver, const std::string& errText, const ErrorRepor
 // a standard exception or a thrown text, else otherwiseText.
 std::string CaughtExceptionText(const char* otherwiseText);
 
-// Reader: constructed from (istream&, AirSpaceSite&), with Process() and errReport.
-// Returns the exit code; never throws.
+// ---- Errors that abandon an airspace ---------------------------------------------------
+
+enum class ReaderFormat { kTnp, kOpenAir };
+
+struct AbandonedAirspaceError {
+    std::string text;
+    KindOfErrorT kind;
+};
+
+// The error that the exception being handled makes of the airspace it abandoned (call
+// only inside a catch block). A message text or string the reader threw is serious with
+// its text, anything that is not a standard exception is fatal as "Unknown exception".
+// The readers differ only in a standard exception (the parsing primitives throw
+// std::invalid_argument): the TNP reader takes it as serious with its message, the
+// OpenAir reader as a fatal "Unknown exception". The error report's overflow is
+// rethrown: it ends the run.
+AbandonedAirspaceError CaughtAirspaceError(ReaderFormat format);
+
+// ---- The run -----------------------------------------------------------------------
+
+// What a program shows on the screen between the steps of a run, besides the report
+// that the run writes; this one shows nothing.
+class ConversionScreen {
+  public:
+    virtual ~ConversionScreen() = default;
+    virtual void BeforeReading() {}
+    virtual void AfterReading() {}                    // before the report
+    virtual void AfterReport(const AirSpaceSite&) {}  // the site as read
+    virtual void AfterOutput() {}                     // before the closing message
+};
+
+// Reader: with Process() and errReport, reading into `site`. Returns the exit code;
+// never throws. An exception that ends the run is reported with abnormalEndText when it
+// has no text of its own; the reader's report goes to the screen when the exception
+// came out of reading or out of the screen's steps before the report was written.
 template <class Reader>
-int RunConversion(asMain& driver, const char* abnormalEndText) {
-    AirSpaceSite site(driver.OutputContext());
-    Reader parser(driver.ins, site);
+int RunConversion(asMain& driver, AirSpaceSite& site, Reader& parser, const char* abnormalEndText,
+                  ConversionScreen& screen) {
     std::string errText = "Fatal Error: ";
     bool reading = true;
     try {
+        screen.BeforeReading();
         parser.Process();
+        screen.AfterReading();
         driver.diagOut << parser.errReport << "\n";
         reading = false;
+        screen.AfterReport(site);
         site.OutputNDB();
+        screen.AfterOutput();
         PrintClosingMessage(driver);
         return GradeErrorReport(parser.errReport);
     } catch (...) {
@@ -42,4 +79,14 @@ int RunConversion(asMain& driver, const char* abnormalEndText) {
     }
     ReportFatalEnd(driver, errText, reading ? &parser.errReport : nullptr);
     return 3;
+}
+
+// The plain run: Reader constructed from (istream&, AirSpaceSite&), nothing on the
+// screen but the report.
+template <class Reader>
+int RunConversion(asMain& driver, const char* abnormalEndText) {
+    AirSpaceSite site(driver.OutputContext());
+    Reader parser(driver.ins, site);
+    ConversionScreen plain;
+    return RunConversion(driver, site, parser, abnormalEndText, plain);
 }

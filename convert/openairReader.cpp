@@ -1,5 +1,7 @@
 #include "openairReader.h"
 
+#include "convertRun.h"
+
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -276,78 +278,114 @@ void OAfileParse::Process() {
         try {
             ProcessAirspaceComponent();
             continue;
-        } catch (const std::overflow_error&) {
-            throw;  // the error report is full: the run ends
-        } catch (const char* text) {
-            ReportError(text, kErr_Serious);
-        } catch (const std::string& text) {
-            ReportError(text, kErr_Serious);
         } catch (...) {
-            ReportError("Unknown exception", kErr_Fatal);
+            const AbandonedAirspaceError error = CaughtAirspaceError(ReaderFormat::kOpenAir);
+            ReportError(error.text, error.kind);
         }
         skippingAbandoned = true;
         isStartNewFeature = false;
     }
 }
 
+OAfileParse::RecordHandler OAfileParse::HandlerOf(const std::string& command) {
+    static const struct {
+        const char* command;
+        RecordHandler handler;
+    } kHandlers[] = {
+        {"AN", &OAfileParse::OnName},
+        {"AH", &OAfileParse::OnCeiling},
+        {"AL", &OAfileParse::OnFloor},
+        // Frequency, station and how the map is drawn: nothing the map data holds.
+        {"AF", &OAfileParse::OnIgnored},
+        {"AG", &OAfileParse::OnIgnored},
+        {"SP", &OAfileParse::OnIgnored},
+        {"SB", &OAfileParse::OnIgnored},
+        {"AT", &OAfileParse::OnIgnored},
+        {"DP", &OAfileParse::OnPoint},
+        {"DA", &OAfileParse::OnArcAngle},
+        {"DB", &OAfileParse::OnArcEndpoint},
+        {"DC", &OAfileParse::OnCircle},
+    };
+    for (const auto& h : kHandlers)
+        if (command == h.command) return h.handler;
+    return nullptr;
+}
+
 void OAfileParse::ProcessAirspaceComponent() {
     auto def = std::make_unique<AirSpaceDef>();
     def->type = OaAirspaceType(oaLine.body);
-    AirSpaceDef* pAs = site.AddAirspace(std::move(def));
+    state = AirspaceState();
+    state.pAs = site.AddAirspace(std::move(def));
     V_clockwise = true;
-    AirspacePointList* pAsPtList = nullptr;
 
     while (GetNextInputLine() && !isStartNewFeature) {
-        const std::string& cmd = oaLine.command;
-        if (cmd == "AN") {
-            pAs->name = oaLine.body;
-        } else if (cmd == "AH") {
-            pAs->ceiling = GetAltitude();
-        } else if (cmd == "AL") {
-            pAs->floor = GetAltitude();
-        } else if (cmd == "AF" || cmd == "AG" || cmd == "SP" || cmd == "SB" || cmd == "AT") {
-            // Frequency, station and how the map is drawn: nothing the map data holds.
-        } else if (cmd == "DP") {
-            NavLatLongPoint pt;
-            BodyStream() >> pt;
-            if (!pAsPtList) pAsPtList = pAs->AddComponent(std::make_unique<AirspacePointList>(8));
-            if (static_cast<int>(pAsPtList->ptList.size()) >= kMaxListPoints)
-                throw tooManyPointsText();
-            pAsPtList->AddPoint(pt);
-            if (pTrace) *pTrace << "Added (DP) point " << pt << '\n';
-        } else if (cmd == "DA") {
-            std::istream& is = BodyStream();
-            auto arc = std::make_unique<AirspaceArcAngle>();
-            arc->radiusNM = positiveRadius(ReadNumber(is));
-            EatCharacter(is, ',', false);
-            arc->startAngleDeg = wholeDegrees(ReadNumber(is));
-            EatCharacter(is, ',', false);
-            arc->endAngleDeg = wholeDegrees(ReadNumber(is));
-            arc->clockwise = V_clockwise;
-            arc->center = V_center;
-            const AirspaceArcAngle* p = pAs->AddComponent(std::move(arc));
-            if (pTrace) *pTrace << "Added (DA) arc " << *p << '\n';
-            pAsPtList = nullptr;
-        } else if (cmd == "DB") {
-            std::istream& is = BodyStream();
-            auto arc = std::make_unique<AirspaceArcEndpoint>();
-            arc->clockwise = V_clockwise;
-            arc->center = V_center;
-            is >> arc->start;
-            EatCharacter(is, ',', false);
-            is >> arc->end;
-            const AirspaceArcEndpoint* p = pAs->AddComponent(std::move(arc));
-            if (pTrace) *pTrace << "Added (DB) arc " << *p << '\n';
-            pAsPtList = nullptr;
-        } else if (cmd == "DC") {
-            const double radius = positiveRadius(ReadNumber(BodyStream()));
-            const AirspaceArcAngle* p = pAs->AddComponent(
-                std::make_unique<AirspaceArcAngle>(true, -90, 270, radius, V_center));
-            if (pTrace) *pTrace << "Added (DC) circle " << *p << '\n';
-            pAsPtList = nullptr;
+        if (const RecordHandler handler = HandlerOf(oaLine.command)) {
+            (this->*handler)();
         } else {
             ReportError("Unknown feature command ignored", kErr_Serious);
-            pAsPtList = nullptr;
+            state.pAsPtList = nullptr;
         }
     }
+}
+
+void OAfileParse::OnName() {
+    state.pAs->name = oaLine.body;
+}
+
+void OAfileParse::OnCeiling() {
+    state.pAs->ceiling = GetAltitude();
+}
+
+void OAfileParse::OnFloor() {
+    state.pAs->floor = GetAltitude();
+}
+
+void OAfileParse::OnIgnored() {}
+
+void OAfileParse::OnPoint() {
+    NavLatLongPoint pt;
+    BodyStream() >> pt;
+    AirspacePointList*& list = state.pAsPtList;
+    if (!list) list = state.pAs->AddComponent(std::make_unique<AirspacePointList>(8));
+    if (static_cast<int>(list->ptList.size()) >= kMaxListPoints) throw tooManyPointsText();
+    list->AddPoint(pt);
+    if (pTrace) *pTrace << "Added (DP) point " << pt << '\n';
+}
+
+// DA radius, start angle, end angle: an arc about the V X= centre.
+void OAfileParse::OnArcAngle() {
+    std::istream& is = BodyStream();
+    auto arc = std::make_unique<AirspaceArcAngle>();
+    arc->radiusNM = positiveRadius(ReadNumber(is));
+    EatCharacter(is, ',', false);
+    arc->startAngleDeg = wholeDegrees(ReadNumber(is));
+    EatCharacter(is, ',', false);
+    arc->endAngleDeg = wholeDegrees(ReadNumber(is));
+    arc->clockwise = V_clockwise;
+    arc->center = V_center;
+    const AirspaceArcAngle* p = state.pAs->AddComponent(std::move(arc));
+    if (pTrace) *pTrace << "Added (DA) arc " << *p << '\n';
+    state.pAsPtList = nullptr;
+}
+
+// DB point, point: an arc about the V X= centre from the first point to the second.
+void OAfileParse::OnArcEndpoint() {
+    std::istream& is = BodyStream();
+    auto arc = std::make_unique<AirspaceArcEndpoint>();
+    arc->clockwise = V_clockwise;
+    arc->center = V_center;
+    is >> arc->start;
+    EatCharacter(is, ',', false);
+    is >> arc->end;
+    const AirspaceArcEndpoint* p = state.pAs->AddComponent(std::move(arc));
+    if (pTrace) *pTrace << "Added (DB) arc " << *p << '\n';
+    state.pAsPtList = nullptr;
+}
+
+void OAfileParse::OnCircle() {
+    const double radius = positiveRadius(ReadNumber(BodyStream()));
+    const AirspaceArcAngle* p = state.pAs->AddComponent(
+        std::make_unique<AirspaceArcAngle>(true, -90, 270, radius, V_center));
+    if (pTrace) *pTrace << "Added (DC) circle " << *p << '\n';
+    state.pAsPtList = nullptr;
 }

@@ -66,10 +66,27 @@ class OAfileParse {
     ErrorReport errReport{25};
 
   private:
+    // What is known of the airspace being built, from its AC record on.
+    struct AirspaceState {
+        AirSpaceDef* pAs = nullptr;              // the definition being filled
+        AirspacePointList* pAsPtList = nullptr;  // the list DP records extend, if any
+    };
+    // One per record of an airspace; reads the body of the current line.
+    typedef void (OAfileParse::*RecordHandler)();
+
     bool GetNextInputLine();
     void ProcessVRecord();
     MapAltitudeT GetAltitude();
     void ProcessAirspaceComponent();
+    void OnName();
+    void OnCeiling();
+    void OnFloor();
+    void OnIgnored();
+    void OnPoint();
+    void OnArcAngle();
+    void OnArcEndpoint();
+    void OnCircle();
+    static RecordHandler HandlerOf(const std::string& command);
     std::istream& BodyStream();
     double ReadNumber(std::istream& is);
 
@@ -84,4 +101,5 @@ class OAfileParse {
     NavLatLongPoint V_center;  // not reset between airspaces
     bool V_clockwise = false;
     std::istringstream bodyStream;  // parses the body of the current line
+    AirspaceState state;
 };

@@ -1,36 +1,35 @@
 #include "openairconvRun.h"
 
 #include <iostream>
-#include <string>
 
 #include "convertRun.h"
 #include "openairReader.h"
 
 namespace {
+
 const char* const kRuler = "==============================";
+
+// The Linux program's screen: rulers between the steps and the airspaces as read.
+class OpenAirScreen : public ConversionScreen {
+  public:
+    void BeforeReading() override {
+        std::cout << "*******  try to process airspace file  *******\n" << std::flush;
+    }
+    void AfterReading() override { std::cout << "\n\n" << kRuler << "\n"; }
+    void AfterReport(const AirSpaceSite& site) override {
+        std::cout << site << "\n\n" << kRuler << "\n";
+    }
+    // The closing message begins with a line end of its own.
+    void AfterOutput() override { std::cout << "\n" << kRuler << "\n"; }
+};
+
 }  // namespace
 
 int RunOpenAirConversion(asMain& driver, bool consoleReport) {
     AirSpaceSite site(driver.OutputContext());
     OAfileParse parser(driver.ins, site, consoleReport ? &std::cout : nullptr);
-    std::string errText = "Fatal Error: ";
-    bool reading = true;
-    try {
-        if (consoleReport)
-            std::cout << "*******  try to process airspace file  *******\n" << std::flush;
-        parser.Process();
-        if (consoleReport) std::cout << "\n\n" << kRuler << "\n";
-        driver.diagOut << parser.errReport << "\n";
-        reading = false;
-        if (consoleReport) std::cout << site << "\n\n" << kRuler << "\n";
-        site.OutputNDB();
-        // The closing message begins with a line end of its own.
-        if (consoleReport) std::cout << "\n" << kRuler << "\n";
-        PrintClosingMessage(driver);
-        return GradeErrorReport(parser.errReport);
-    } catch (...) {
-        errText += CaughtExceptionText("openairconv Processing Terminated Abnormally !");
-    }
-    ReportFatalEnd(driver, errText, reading ? &parser.errReport : nullptr);
-    return 3;
+    OpenAirScreen console;
+    ConversionScreen plain;
+    return RunConversion(driver, site, parser, "openairconv Processing Terminated Abnormally !",
+                         consoleReport ? static_cast<ConversionScreen&>(console) : plain);
 }

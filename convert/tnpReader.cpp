@@ -1,9 +1,10 @@
 #include "tnpReader.h"
 
-#include <exception>
+#include "convertRun.h"
+
 #include <limits>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <utility>
 
@@ -319,145 +320,175 @@ void AirFileParse::Process() {
         try {
             ProcessAirspaceComponent();
             continue;
-        } catch (const std::exception& e) {
-            ReportError(e.what(), kErr_Serious);
-        } catch (const char* text) {
-            ReportError(text, kErr_Serious);
-        } catch (const std::string& text) {
-            ReportError(text, kErr_Serious);
         } catch (...) {
-            ReportError("Unknown exception", kErr_Fatal);
+            const AbandonedAirspaceError error = CaughtAirspaceError(ReaderFormat::kTnp);
+            ReportError(error.text, error.kind);
         }
         skippingAbandoned = true;
         isStartNewFeature = false;
     }
 }
 
-void AirFileParse::ProcessAirspaceComponent() {
-    AirSpaceDef* pAs = appendDef(site, airLine.body, airspaceType);
-    AirspacePointList* pAsPtList = nullptr;
-    AirwaySegmentPoints* pASPoints = nullptr;
-    bool isAirwayCrossingCorridor = false;
-    float width = 10;
-    NavLatLongPoint mostRecentPt, firstPt;
-    bool mostRecentPtAvail = false, firstPtRecorded = false;
+AirFileParse::CommandHandler AirFileParse::HandlerOf(const std::string& command) {
+    static const struct {
+        const char* command;
+        CommandHandler handler;
+    } kHandlers[] = {
+        {"WIDTH", &AirFileParse::OnWidth},        {"TOPS", &AirFileParse::OnTops},
+        {"BASE", &AirFileParse::OnBase},          {"POINT", &AirFileParse::OnPoint},
+        {"AWY", &AirFileParse::OnAirwayPoint},    {"CLOCKWISE", &AirFileParse::OnArc},
+        {"ANTI-CLOCKWISE", &AirFileParse::OnArc}, {"ANTICLOCKWISE", &AirFileParse::OnArc},
+        {"CIRCLE", &AirFileParse::OnCircle},
+    };
+    for (const auto& h : kHandlers)
+        if (command == h.command) return h.handler;
+    return nullptr;
+}
 
+void AirFileParse::ProcessAirspaceComponent() {
+    state = AirspaceState();
+    state.pAs = appendDef(site, airLine.body, airspaceType);
     try {
         while (GetNextInputLine() && !isStartNewFeature) {
-            pAs->type = airspaceType;
-            const std::string& cmd = airLine.command;
+            state.pAs->type = airspaceType;
             // One stream for all bodies: a stream constructed per line costs more than
             // the parsing itself (locale set-up).
-            std::istringstream& is = bodyStream;
-            is.clear();
-            is.flags(std::ios::dec | std::ios::skipws);
-            is.str(airLine.body);
-
-            if (cmd == "WIDTH") {
-                // A width that is not a number used to leave the previous one in force
-                // without a word, and a negative one turned the corridor inside out.
-                float w = 0;
-                if (!(is >> w) || !(w > 0)) throw "Width must be a number greater than zero";
-                width = w;
-            } else if (cmd == "TOPS" || cmd == "BASE") {
-                const bool isBase = cmd == "BASE";
-                MapAltitudeT& limit = isBase ? pAs->floor : pAs->ceiling;
-                try {
-                    is >> limit;
-                    if (isBase && limit.altUnits == MapAltitudeT::UNLIMITED)
-                        limit = MapAltitudeT(MapAltitudeT::AGL, 0);
-                } catch (const char* text) {
-                    limit.clear();
-                    ReportError(std::string(text) + " - Altitude taken as 'unknown'", kErr_Warning);
-                } catch (const std::string& text) {
-                    limit.clear();
-                    ReportError(text + " - Altitude taken as 'unknown'", kErr_Warning);
-                }
-            } else if (cmd == "POINT") {
-                if (pAs->type == AWY_segment) isAirwayCrossingCorridor = true;
-                NavLatLongPoint pt;
-                readPoint(is, pt);
-                if (!(mostRecentPtAvail && pt == mostRecentPt)) {
-                    if (!pAsPtList)
-                        pAsPtList = appendComponent(pAs, std::make_unique<AirspacePointList>());
-                    if (static_cast<int>(pAsPtList->ptList.size()) >= kMaxListPoints)
-                        throw tooManyPointsText();
-                    pAsPtList->AddPoint(pt);
-                    mostRecentPt = pt;
-                    if (!firstPtRecorded) {
-                        firstPt = pt;
-                        firstPtRecorded = true;
-                    }
-                }
-                mostRecentPtAvail = true;
-            } else if (cmd == "AWY") {
-                NavLatLongPoint pt;
-                readPoint(is, pt);
-                if (!(mostRecentPtAvail && pt == mostRecentPt)) {
-                    pASPoints = appendComponent(
-                        pAs, std::make_unique<AirwaySegmentPoints>(pAs->floor, pAs->ceiling,
-                                                                   static_cast<double>(width)));
-                    pASPoints->AddPoint(pt);
-                    mostRecentPt = pt;
-                    // Every airway point stands alone in a definition: limits read from
-                    // here on belong to the following points only.
-                    pAs = appendDef(site, pAs->name, pAs->type);
-                }
-                mostRecentPtAvail = true;
-            } else if (cmd == "CLOCKWISE" || cmd == "ANTI-CLOCKWISE" || cmd == "ANTICLOCKWISE") {
-                if (!mostRecentPtAvail) throw "CLOCKWISE only allowed after a POINT";
-                auto arc = std::make_unique<AirspaceArcEndpoint>();
-                arc->clockwise = cmd == "CLOCKWISE";
-                arc->start = mostRecentPt;
-                double radius;  // the end point fixes the radius; the value is not kept
-                arc->center = readRadiusAndCentre(is, radius);
-                // The arc starts at the last vertex of the list before it.
-                if (AirspacePointList* pl = pointListAt(pAs, true)) pl->EraseLastPoint();
-                EatString(is, "TO", " =");
-                EatCharacter(is, '=', false);
-                readPoint(is, arc->end);
-                mostRecentPt = arc->end;
-                appendComponent(pAs, std::move(arc));
-                pAsPtList = nullptr;
-            } else if (cmd == "CIRCLE") {
-                auto circle = std::make_unique<AirspaceArcAngle>();
-                double radius = 0;
-                circle->center = readRadiusAndCentre(is, radius);
-                // A negative radius would be drawn as a circle with its arc controls on
-                // the wrong side, and a zero one as a point: neither is what was meant.
-                if (!(radius > 0)) throw "Radius must be greater than zero";
-                circle->clockwise = true;
-                circle->startAngleDeg = -90;
-                circle->endAngleDeg = 270;
-                circle->radiusNM = radius;
-                appendComponent(pAs, std::move(circle));
-                pAsPtList = nullptr;
+            bodyStream.clear();
+            bodyStream.flags(std::ios::dec | std::ios::skipws);
+            bodyStream.str(airLine.body);
+            if (const CommandHandler handler = HandlerOf(airLine.command)) {
+                (this->*handler)(bodyStream);
             } else {
                 ReportError("Unknown feature command ignored", kErr_Serious);
-                pAsPtList = nullptr;
+                state.pAsPtList = nullptr;
             }
         }
     } catch (...) {
         // An abandoned airway still ends here: its points must not run on into the
         // next airway's corridor.
-        if (pASPoints) pASPoints->isLastPt = true;
+        if (state.pASPoints) state.pASPoints->isLastPt = true;
         throw;
     }
+    FinishAirspace();
+}
 
-    if (isAirwayCrossingCorridor) pAs->type = AWY_crossing_corridor;
-    if (firstPtRecorded) {
-        if (mostRecentPt == firstPt) {
+void AirFileParse::FinishAirspace() {
+    AirSpaceDef* pAs = state.pAs;
+    if (state.isAirwayCrossingCorridor) pAs->type = AWY_crossing_corridor;
+    if (state.firstPtRecorded) {
+        if (state.mostRecentPt == state.firstPt) {
             // Closed by repeating the first point: the repeat is dropped. Only a point
             // that really is the repeat goes; lines read after an airway point may have
             // put other points at either end.
             if (AirspacePointList* last = pointListAt(pAs, true)) {
-                if (last->ptList.back() == firstPt) last->EraseLastPoint();
+                if (last->ptList.back() == state.firstPt) last->EraseLastPoint();
             } else if (AirspacePointList* first = pointListAt(pAs, false)) {
-                if (first->ptList.front() == firstPt) first->EraseFirstPoint();
+                if (first->ptList.front() == state.firstPt) first->EraseFirstPoint();
             }
         } else {
             pAs->openFigure = true;
         }
     }
-    if (pASPoints) pASPoints->isLastPt = true;
+    if (state.pASPoints) state.pASPoints->isLastPt = true;
+}
+
+void AirFileParse::OnWidth(std::istream& body) {
+    // A width that is not a number used to leave the previous one in force without a
+    // word, and a negative one turned the corridor inside out.
+    float w = 0;
+    if (!(body >> w) || !(w > 0)) throw "Width must be a number greater than zero";
+    state.width = w;
+}
+
+void AirFileParse::OnTops(std::istream& body) {
+    ReadLimit(body, state.pAs->ceiling);
+}
+
+void AirFileParse::OnBase(std::istream& body) {
+    MapAltitudeT& floor = state.pAs->floor;
+    ReadLimit(body, floor);
+    if (floor.altUnits == MapAltitudeT::UNLIMITED) floor = MapAltitudeT(MapAltitudeT::AGL, 0);
+}
+
+// An altitude the reader does not understand is only a warning: the limit becomes
+// unknown and the airspace goes on.
+void AirFileParse::ReadLimit(std::istream& body, MapAltitudeT& limit) {
+    try {
+        body >> limit;
+    } catch (const char* text) {
+        limit.clear();
+        ReportError(std::string(text) + " - Altitude taken as 'unknown'", kErr_Warning);
+    } catch (const std::string& text) {
+        limit.clear();
+        ReportError(text + " - Altitude taken as 'unknown'", kErr_Warning);
+    }
+}
+
+void AirFileParse::OnPoint(std::istream& body) {
+    if (state.pAs->type == AWY_segment) state.isAirwayCrossingCorridor = true;
+    NavLatLongPoint pt;
+    readPoint(body, pt);
+    if (!(state.mostRecentPtAvail && pt == state.mostRecentPt)) {
+        if (!state.pAsPtList)
+            state.pAsPtList = appendComponent(state.pAs, std::make_unique<AirspacePointList>());
+        if (static_cast<int>(state.pAsPtList->ptList.size()) >= kMaxListPoints)
+            throw tooManyPointsText();
+        state.pAsPtList->AddPoint(pt);
+        state.mostRecentPt = pt;
+        if (!state.firstPtRecorded) {
+            state.firstPt = pt;
+            state.firstPtRecorded = true;
+        }
+    }
+    state.mostRecentPtAvail = true;
+}
+
+void AirFileParse::OnAirwayPoint(std::istream& body) {
+    NavLatLongPoint pt;
+    readPoint(body, pt);
+    if (!(state.mostRecentPtAvail && pt == state.mostRecentPt)) {
+        AirSpaceDef* pAs = state.pAs;
+        state.pASPoints =
+            appendComponent(pAs, std::make_unique<AirwaySegmentPoints>(
+                                     pAs->floor, pAs->ceiling, static_cast<double>(state.width)));
+        state.pASPoints->AddPoint(pt);
+        state.mostRecentPt = pt;
+        // Every airway point stands alone in a definition: limits read from here on
+        // belong to the following points only.
+        state.pAs = appendDef(site, pAs->name, pAs->type);
+    }
+    state.mostRecentPtAvail = true;
+}
+
+// CLOCKWISE, ANTI-CLOCKWISE or ANTICLOCKWISE RADIUS=r CENTRE=point TO=point.
+void AirFileParse::OnArc(std::istream& body) {
+    if (!state.mostRecentPtAvail) throw "CLOCKWISE only allowed after a POINT";
+    auto arc = std::make_unique<AirspaceArcEndpoint>();
+    arc->clockwise = airLine.command == "CLOCKWISE";
+    arc->start = state.mostRecentPt;
+    double radius;  // the end point fixes the radius; the value is not kept
+    arc->center = readRadiusAndCentre(body, radius);
+    // The arc starts at the last vertex of the list before it.
+    if (AirspacePointList* pl = pointListAt(state.pAs, true)) pl->EraseLastPoint();
+    EatString(body, "TO", " =");
+    EatCharacter(body, '=', false);
+    readPoint(body, arc->end);
+    state.mostRecentPt = arc->end;
+    appendComponent(state.pAs, std::move(arc));
+    state.pAsPtList = nullptr;
+}
+
+void AirFileParse::OnCircle(std::istream& body) {
+    auto circle = std::make_unique<AirspaceArcAngle>();
+    double radius = 0;
+    circle->center = readRadiusAndCentre(body, radius);
+    // A negative radius would be drawn as a circle with its arc controls on the wrong
+    // side, and a zero one as a point: neither is what was meant.
+    if (!(radius > 0)) throw "Radius must be greater than zero";
+    circle->clockwise = true;
+    circle->startAngleDeg = -90;
+    circle->endAngleDeg = 270;
+    circle->radiusNM = radius;
+    appendComponent(state.pAs, std::move(circle));
+    state.pAsPtList = nullptr;
 }

@@ -48,8 +48,33 @@ class AirFileParse {
     ErrorReport errReport{25};
 
   private:
+    // What is known of the airspace being built, from its TITLE line on.
+    struct AirspaceState {
+        AirSpaceDef* pAs = nullptr;                // the definition being filled
+        AirspacePointList* pAsPtList = nullptr;    // the list POINT lines extend, if any
+        AirwaySegmentPoints* pASPoints = nullptr;  // the airway point made last, if any
+        bool isAirwayCrossingCorridor = false;
+        float width = 10;  // nautical miles, for the following AWY lines
+        NavLatLongPoint mostRecentPt;
+        bool mostRecentPtAvail = false;
+        NavLatLongPoint firstPt;
+        bool firstPtRecorded = false;
+    };
+    // One per command of an airspace; reads the body of the current line.
+    typedef void (AirFileParse::*CommandHandler)(std::istream& body);
+
     bool GetNextInputLine();
     void ProcessAirspaceComponent();
+    void FinishAirspace();
+    void OnWidth(std::istream& body);
+    void OnTops(std::istream& body);
+    void OnBase(std::istream& body);
+    void ReadLimit(std::istream& body, MapAltitudeT& limit);
+    void OnPoint(std::istream& body);
+    void OnAirwayPoint(std::istream& body);
+    void OnArc(std::istream& body);
+    void OnCircle(std::istream& body);
+    static CommandHandler HandlerOf(const std::string& command);
 
     AirSpaceSite& site;
     int lineCnt = 0;
@@ -58,6 +83,7 @@ class AirFileParse {
     bool isStartNewFeature = false;
     AirspaceTypeT airspaceType = UnknownAirspace;
     std::istringstream bodyStream;  // parses the body of the current line
+    AirspaceState state;
 };
 
 // The TNP altitude text ("3500ft MSL", "FL95", "SFC", "UNLIMITED", "1000 m AGL") from
