@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "LLSpoint.h"
-#include "mapTypes.h"
 #include "mapOutput.h"
+#include "mapTypes.h"
 #include "mapdata.h"
 
 typedef Generic_BoundingBox<NavLatLongPoint> NavLatLong_BoundingBox;
@@ -219,6 +219,7 @@ class AirSpaceSite {
     // home point, drops airspaces out of reach or outside the clip box, replaces the
     // airway points by corridor polygons, translates everything into one map data
     // image and writes it as NDB "A" lines with a commented header and size report.
+    // Warnings (an airway cut short at a sharp turn) go to the report stream.
     // Throws (message texts and std::string) before writing anything when the
     // airspaces do not fit the image or a translation fails.
     void OutputNDB();

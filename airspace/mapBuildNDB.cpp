@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <limits>
 #include <list>
 #include <memory>
 #include <new>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -109,13 +109,15 @@ void writeCenterline(const Airway& airway, const std::string& name) {
     fileMode = "at";
 }
 
-// The corridor polygons of the airway that `def` ends, as AWY definitions.
+// The corridor polygons of the airway called `name`, as AWY definitions. A warning about
+// the airway goes to `report`.
 std::vector<std::unique_ptr<AirSpaceDef>> corridorDefinitions(Airway& airway,
-                                                              const std::string& name) {
+                                                              const std::string& name,
+                                                              std::ostream& report) {
     ASPolygonList polygons;
     try {
         if (!airway.get_airway_polygons(polygons))
-            std::cout << "Warning: truncated AIRWAY \"" << name << "\" - suspicious input data\n";
+            report << "Warning: truncated AIRWAY \"" << name << "\" - suspicious input data\n";
         polygons.merge();
     } catch (const polygon2D::loop_limit&) {
         throw airwayFailureText(name);
@@ -189,7 +191,7 @@ const AirwaySegmentPoints* airwayPoint(const AirSpaceDef& def) {
 // Every AWY_segment definition goes; each completed airway leaves its corridor
 // polygons, as AWY definitions, where its last point stood. The points of an airway
 // whose last point never comes are dropped with it.
-void replaceAirwaysByCorridors(AirspaceListT& list) {
+void replaceAirwaysByCorridors(AirspaceListT& list, std::ostream& report) {
     Airway airway;
     for (auto it = list.begin(); it != list.end();) {
         if ((*it)->type != AWY_segment) {
@@ -206,7 +208,7 @@ void replaceAirwaysByCorridors(AirspaceListT& list) {
             segment.m_floor = pts->floor;
             airway.add_segment(segment);
             if (pts->isLastPt) {
-                for (auto& def : corridorDefinitions(airway, (*it)->name))
+                for (auto& def : corridorDefinitions(airway, (*it)->name, report))
                     list.insert(it, std::move(def));
                 airway.clear();
             }
@@ -297,7 +299,7 @@ void AirSpaceSite::OutputNDB() {
     blob.assign(NAVmapHeaderT::kMaxImageBytes, 0);
 
     clipToLimits(airspaceList, asmain.clipKM);
-    replaceAirwaysByCorridors(airspaceList);
+    replaceAirwaysByCorridors(airspaceList, *asmain.diagOut);
     const std::uint32_t aggregateLength = translateAll(airspaceList, blob.data());
     writeNDB(asmain, airspaceList.size(), blob.data(), aggregateLength);
 }

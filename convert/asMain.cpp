@@ -125,9 +125,9 @@ std::string ProgramNameFromPath(const std::string& argv0) {
     return name;
 }
 
-asMain::asMain(int argc, char** argv, bool verbose) {
+asMain::asMain(int argc, char** argv, bool verbose, const ProgramTexts& texts_) : texts(texts_) {
     programName = ProgramNameFromPath(argc > 0 && argv[0] ? argv[0] : "");
-    std::cout << (verbose ? "VERBOSE " : "") << programName << " " << versionString << "\n"
+    std::cout << (verbose ? "VERBOSE " : "") << programName << " " << texts.versionString << "\n"
               << buildInfo << "\n"
               << kMakerNotice << "\n\n"
               << std::flush;
@@ -261,7 +261,7 @@ MapOutputContext asMain::OutputContext() {
     c.programName = programName;
     c.cmdLine = cmdLine;
     c.inputFileName = inputFileName;
-    c.versionString = versionString;
+    c.versionString = texts.versionString;
     c.buildInfo = buildInfo;
     return c;
 }
@@ -284,7 +284,7 @@ void asMain::cmdError(const char* errArg) {
           "                       be read by ShapeView.exe to verify airspace geometry.\n"
           "\n"
           "Argument List Examples:\n"
-       << usageExamples
+       << texts.usageExamples
        << "\n"
           "Return codes:\n"
           "  0 - No errors, output generated.\n"

@@ -1,10 +1,10 @@
 // The command-line driver shared by the airspace conversion programs, and the report
 // stream that tees to the screen and, as NDB comment lines, to the output file.
 //
-// A program defines versionString and usageExamples (its own texts), constructs one
-// asMain from its command line and looks at retCode: anything but 0 means the usage
-// text has been printed and the program must end with that code. Otherwise `ins` is
-// the open input file and `ndbDat` the open output file.
+// A program constructs one asMain from its command line and its own texts, and looks
+// at retCode: anything but 0 means the usage text has been printed and the program must
+// end with that code. Otherwise `ins` is the open input file and `ndbDat` the open
+// output file.
 #pragma once
 
 #include <fstream>
@@ -16,9 +16,11 @@
 #include "LLSpoint.h"
 #include "mapOutput.h"
 
-// The program's own texts, defined in its main unit.
-extern const char* const versionString;  // printed after the program name
-extern const char* const usageExamples;  // example argument lines, each ending in '\n'
+// The texts that make a conversion program its own; they must live as long as the run.
+struct ProgramTexts {
+    const char* versionString;  // printed after the program name
+    const char* usageExamples;  // example argument lines, each ending in '\n'
+};
 
 // "Built with Compiler: <compiler>, <n>-bit (built <date>)"; fixed at build time.
 extern const char* const buildInfo;
@@ -84,7 +86,7 @@ class asMain {
     // Reads the command line, prints the banner, opens the files and sets up diagOut.
     // Prints nothing else on success. On any command-line or file error prints the
     // usage text with the reason on standard error and leaves retCode at 3.
-    asMain(int argc, char** argv, bool verbose);
+    asMain(int argc, char** argv, bool verbose, const ProgramTexts& texts_);
     asMain(const asMain&) = delete;
     asMain& operator=(const asMain&) = delete;
 
@@ -95,6 +97,7 @@ class asMain {
     // What the map data writer needs of this run; refers to ndbDat and diagOut.
     MapOutputContext OutputContext();
 
+    const ProgramTexts texts;
     std::string cmdLine;      // every argument followed by a blank; home point in quotes
     std::string programName;  // argv[0] without its folder
     int retCode = 0;          // 3 after any command-line or file error

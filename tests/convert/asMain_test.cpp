@@ -76,7 +76,7 @@ struct DriverRun {
 
 DriverRun RunDriver(Args args) {
     CapturedStream out(std::cout), err(std::cerr);
-    asMain driver(args.argc(), args.argv(), false);
+    asMain driver(args.argc(), args.argv(), false, kTestTexts);
     return {out.str(),
             err.str(),
             driver.retCode,
@@ -128,7 +128,7 @@ TEST(AsMain, VerboseRunsTheSelfTestAndEchoesTheHomePoint) {
     WriteFile("lake.tnp", "");
     Args args{"tnpconv", "lake.tnp", kHome};
     CapturedStream out(std::cout), err(std::cerr);
-    asMain driver(args.argc(), args.argv(), true);
+    asMain driver(args.argc(), args.argv(), true, kTestTexts);
     EXPECT_EQ(driver.retCode, 0);
     EXPECT_THAT(out.str(), StartsWith("VERBOSE tnpconv Test Utility Version 1\n"));
     EXPECT_THAT(out.str(), HasSubstr("=== End of latLongTest(): Test basic lat/long/point "
@@ -172,7 +172,7 @@ TEST(AsMain, CommandLineErrorsEndWithTheReasonAndCode3) {
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         Args args(argv);
         CapturedStream out(std::cout), err(std::cerr);
-        asMain driver(args.argc(), args.argv(), false);
+        asMain driver(args.argc(), args.argv(), false, kTestTexts);
         SCOPED_TRACE(c.reason);
         EXPECT_EQ(driver.retCode, 3);
         EXPECT_THAT(err.str(),
@@ -224,7 +224,7 @@ TEST(AsMain, ReportGoesToScreenAndBehindPrefixIntoTheFile) {
     {
         Args args{"tnpconv", "lake.tnp", kHome};
         CapturedStream out(std::cout), err(std::cerr);
-        asMain driver(args.argc(), args.argv(), false);
+        asMain driver(args.argc(), args.argv(), false, kTestTexts);
         ASSERT_EQ(driver.retCode, 0);
         const std::string banner = out.str();
         driver.diagOut << "No Syntax Errors or Warnings\n\n";

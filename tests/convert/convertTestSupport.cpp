@@ -5,9 +5,8 @@
 #include <atomic>
 #include <chrono>
 
-// The conversion library leaves these texts to each program.
-const char* const versionString = "Test Utility Version 1";
-const char* const usageExamples = "  lake.tnp \"49:59.067 N 011:38.317 E\"\n";
+const ProgramTexts kTestTexts = {"Test Utility Version 1",
+                                 "  lake.tnp \"49:59.067 N 011:38.317 E\"\n"};
 
 ScratchFolder::ScratchFolder() : m_old(std::filesystem::current_path()) {
     static std::atomic<int> counter{0};

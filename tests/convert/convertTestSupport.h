@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "asMain.h"
+
+// The texts of the program under test: "Test Utility Version 1" and one example line.
+extern const ProgramTexts kTestTexts;
+
 // Redirects a standard stream into a string for the lifetime of the object.
 class CapturedStream {
   public:

@@ -27,7 +27,7 @@ RunResult RunOn(const std::string& input, bool consoleReport) {
     {
         CapturedStream out(std::cout), err(std::cerr);
         Args args{"openairconv", "in.txt", kHome};
-        asMain driver(args.argc(), args.argv(), false);
+        asMain driver(args.argc(), args.argv(), false, kTestTexts);
         r.exitCode = driver.retCode ? driver.retCode : RunOpenAirConversion(driver, consoleReport);
         r.out = out.str();
         r.err = err.str();
