@@ -146,10 +146,16 @@ TEST(GenerateArc, PieceCountFollowsTheSweep) {
 }
 
 TEST(GenerateArc, MoreThanAFullTurnIsAnError) {
-    Map_XY_BoundingBox box;
-    bool first = true;
-    EXPECT_THROW(AngleArc({0, 0, 0, 720, 500, true}).run(box, first), const char*);
-    EXPECT_THROW(AngleArc({0, 0, 0, 361, 500, true}).run(box, first), const char*);
+    for (double end : {720.0, 361.0}) {
+        Map_XY_BoundingBox box;
+        bool first = true;
+        try {
+            AngleArc({0, 0, 0, end, 500, true}).run(box, first);
+            ADD_FAILURE() << "no error for 0 to " << end;
+        } catch (const char* e) {
+            EXPECT_STREQ(e, "Arc turns more than a full circle !");
+        }
+    }
 }
 
 TEST(GenerateArc, LaterComponentWidensAnExistingBox) {
@@ -186,7 +192,12 @@ TEST(WriteArcConics, RefusesAShapeCountBeyond255) {
     char* p = buf.data();
     std::uint32_t space = 56;
     std::uint8_t cnt = 254;
-    EXPECT_THROW(WriteArcConics(arc, cnt, p, space), const char*);
+    try {
+        WriteArcConics(arc, cnt, p, space);
+        ADD_FAILURE() << "a 256th shape was counted";
+    } catch (const char* e) {
+        EXPECT_STREQ(e, "Too many shapes in one airspace (more than 255) !");
+    }
     EXPECT_EQ(cnt, 255);
 }
 

@@ -327,7 +327,14 @@ TEST_F(MapModel, PointAndShapeLimits) {
     EXPECT_EQ(translate(many, 8192), 255 * 6);
     EXPECT_EQ(summary.shapeCnt, 255);
     many.AddComponent(mapPolygon({{1, 1}}));
-    EXPECT_THROW(translate(many, 8192), std::string);
+    try {
+        translate(many, 8192);
+        ADD_FAILURE() << "256 shapes accepted";
+    } catch (const std::string& e) {
+        const std::string expected =
+            "Error (Too many shapes in one airspace (more than 255) !) translating";
+        EXPECT_EQ(e.substr(0, expected.size()), expected);
+    }
 }
 
 // Airspaces -> image -> validity check -> dump, with the image laid out the way

@@ -249,22 +249,56 @@ TEST(PolygonUnionLimits, WalkGivesUpAfterAThousandSteps) {
     EXPECT_TRUE(result.empty());
 }
 
+// Repeated vertices, a polygon collapsed onto a point, a flat one, NaN: the walk ends,
+// with the union where the shapes meet and without a polygon where they do not (a
+// disjoint pair may end in either exception). Both orders give the same outline.
 TEST(PolygonUnionLimits, DegenerateOutlinesEndTheWalk) {
-    // Repeated vertices, a polygon collapsed onto a point, a flat one, NaN.
-    const Pts inputs[] = {
-        {{0, 0}, {0, 0}, {10, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 10}},
-        {{3, 3}, {3, 3}, {3, 3}},
-        {{0, 0}, {5, 0}, {10, 0}},
-        {{0, 0}, {std::nan(""), 1}, {10, 10}},
+    const Pts repeated = {{0, 0}, {0, 0}, {10, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 10}};
+    const Pts point = {{3, 3}, {3, 3}, {3, 3}};
+    const Pts flat = {{0, 0}, {5, 0}, {10, 0}};
+    const Pts withNaN = {{0, 0}, {std::nan(""), 1}, {10, 10}};
+    const Pts big = square(0, 0, 10, 10), inner = square(2, 2, 4, 4), far = square(50, 50, 60, 60);
+    const char* const kBig = "(0,0)(10,0)(10,10)(0,10)";
+    const char* const kAny = "any";  // NaN: only that the walk ends
+    struct Case {
+        const char* name;
+        const Pts& a;
+        const Pts& b;
+        const char* expected;  // nullptr: no polygon
+    } cases[] = {
+        {"repeated, big", repeated, big, kBig},
+        {"repeated, inner", repeated, inner, kBig},
+        {"repeated, far", repeated, far, nullptr},
+        {"point, big", point, big, kBig},
+        {"point, inner", point, inner, "(2,2)(4,2)(4,4)(2,4)"},
+        {"point, far", point, far, nullptr},
+        {"flat, big", flat, big, "(0,0)(5,0)(10,0)(10,10)(0,10)"},
+        {"flat, inner", flat, inner, nullptr},
+        {"flat, far", flat, far, nullptr},
+        {"NaN, big", withNaN, big, nullptr},
+        {"NaN, inner", withNaN, inner, kAny},
+        {"NaN, far", withNaN, far, nullptr},
     };
-    for (const Pts& a : inputs) {
-        for (const Pts& b : {square(0, 0, 10, 10), square(2, 2, 4, 4), square(50, 50, 60, 60)}) {
-            polygon2D result;
+    for (const Case& c : cases) {
+        for (bool swapped : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (swapped ? " (swapped)" : ""));
+            polygon2D result = make({{99, 99}});
+            bool thrown = false;
             try {
-                make(a).add(make(b), result);
-                make(b).add(make(a), result);
+                make(swapped ? c.b : c.a).add(make(swapped ? c.a : c.b), result);
             } catch (const polygon2D::no_overlap&) {
+                thrown = true;
             } catch (const polygon2D::loop_limit&) {
+                thrown = true;
+            }
+            if (c.expected == kAny) {
+                EXPECT_LE(result.get_num_points(), 1000);
+            } else if (!c.expected) {
+                EXPECT_TRUE(thrown);
+                EXPECT_TRUE(result.empty());
+            } else {
+                EXPECT_FALSE(thrown);
+                EXPECT_EQ(str(vertices(result)), c.expected);
             }
         }
     }
