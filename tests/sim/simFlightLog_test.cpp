@@ -12,6 +12,7 @@
 
 #include "dlxferpc.h"
 #include "flightGenerator.h"
+#include "flightLogOptions.h"
 #include "simFlightLog.h"
 #include "vali.h"
 
@@ -187,6 +188,47 @@ TEST(SimFlightLog, FilesThatCannotBeLoaded) {
     EXPECT_TRUE(idle.idle());
     idle.timeSlice(true);
     EXPECT_TRUE(c.simOut.isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+bool parse(std::vector<std::string> args, SimFlightLog::Options& o) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    for (int i = 0; i < int(argv.size()); ++i)
+        if (!parseFlightLogOption(int(argv.size()), argv.data(), i, o)) return false;
+    return true;
+}
+
+TEST(flightLogOptions, ReadsEveryOptionAndRefusesBadValues) {
+    SimFlightLog::Options o;
+    ASSERT_TRUE(
+        parse({"--log-generate", "engineering:4000", "--log-fixes", "f.txt", "--log-request",
+               "--log-save-igc", "r.IGC", "--log-save-binary", "r.bin", "--log-chunk", "64"},
+              o));
+    EXPECT_EQ(o.generateType, kEngineeringFix);
+    EXPECT_EQ(o.generateFixes, 4000u);
+    EXPECT_EQ(o.saveFixes, "f.txt");
+    EXPECT_TRUE(o.requestLog);
+    EXPECT_EQ(o.saveIgc, "r.IGC");
+    EXPECT_EQ(o.saveBinary, "r.bin");
+    EXPECT_EQ(o.chunkSize, 64u);
+    ASSERT_TRUE(parse({"--log-igc", "a.IGC", "--log-binary", "b.bin"}, o));
+    EXPECT_EQ(o.loadIgc, "a.IGC");
+    EXPECT_EQ(o.loadBinary, "b.bin");
+    for (const auto& bad : std::vector<std::vector<std::string>>{{"--log-generate", "glider:10"},
+                                                                 {"--log-generate", "basic:0"},
+                                                                 {"--log-generate", "basic"},
+                                                                 {"--log-chunk", "599"},
+                                                                 {"--log-chunk", "x"},
+                                                                 {"--log-igc"},
+                                                                 {"--log-other", "x"},
+                                                                 {"--link"}}) {
+        SimFlightLog::Options p;
+        EXPECT_FALSE(parse(bad, p)) << bad[0];
+    }
 }
 
 }  // namespace
