@@ -60,6 +60,16 @@ inline loggerCompassEngineeringFix compassFix(const loggerEngineeringFix& e,
     return f;
 }
 
+// Serial 42, 15 July 2023, Anna Smith in an LS8 "AS": the file name is 37FQ0421.IGC.
+inline void describeFlight(loggerFilePC& log, std::uint32_t initialPressure = 101324) {
+    log.header().serialNumber = 42;
+    log.header().startDate = 150723;
+    setHeaderText(log.header().pilot, "Anna Smith");
+    setHeaderText(log.header().gliderType, "LS8");
+    setHeaderText(log.header().competitionID, "AS");
+    log.header().initialPressure = initialPressure;
+}
+
 // A loggerFilePC on a buffer it owns, reset to the header defaults.
 struct OwnedLog {
     explicit OwnedLog(std::size_t size = loggerFile::kLogBufferSize)

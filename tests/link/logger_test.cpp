@@ -21,13 +21,6 @@ const Lines kHeaderLines = {
     "HFDTM100GPSDATUM: WGS-84", "HFATS101324",
 };
 
-void describeFlight(loggerFilePC& log) {
-    log.header().serialNumber = 42;
-    log.header().startDate = 150723;
-    setHeaderText(log.header().pilot, "Anna Smith");
-    setHeaderText(log.header().gliderType, "LS8");
-    setHeaderText(log.header().competitionID, "AS");
-}
 
 template <typename Fix>
 void roundTrip(std::uint8_t type) {

@@ -16,14 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void describeFlight(loggerFilePC& log) {
-    log.header().serialNumber = 42;
-    log.header().startDate = 150723;
-    setHeaderText(log.header().pilot, "Anna Smith");
-    setHeaderText(log.header().gliderType, "LS8");
-    setHeaderText(log.header().competitionID, "AS");
-    log.header().initialPressure = 98765;
-}
 
 // Signs the log as the instrument does: the digest over the lines writeIGC emits.
 void sign(loggerFilePC& log) {
@@ -42,7 +34,7 @@ void igcRoundTrip(std::uint8_t type) {
     ScratchFolder folder;
     OwnedLog owned;
     loggerFilePC& log = owned.log;
-    describeFlight(log);
+    describeFlight(log, 98765);
     ASSERT_TRUE(log.setFixType(type));
     const std::vector<Fix> fixes = randomFlight<Fix>(2000, 7 + type);
     for (const Fix& f : fixes) ASSERT_TRUE(log.addFix(f));
