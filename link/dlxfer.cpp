@@ -218,40 +218,44 @@ bool DataLogTransfer::haveLogToSend() const {
            h.versionNumber == loggerFile_header::kVersionNumber && log->checkStorage().empty();
 }
 
+// Finished and empty sections are passed in the same turn: the acknowledgement of the
+// last chunk then finds this side FINISHING, so that a FIN the receiver sends right after
+// it cannot be taken for an interruption.
 void DataLogTransfer::sendNext() {
-    switch (currentSection) {
-        case kSectionHeader:
-            if (bytesTransfered >= sizeof(loggerFile_header)) {
-                currentSection = kSectionFixes;
-                bytesTransfered = 0;
-            } else if (okToSend()) {
-                progressTotal =
-                    log->fixesLength() + log->eventsLength() + sizeof(loggerFile_header);
-                progressDone = 0;
-                sendData(kSectionHeader, reinterpret_cast<const std::uint8_t*>(&log->header()),
-                         sizeof(loggerFile_header));
-            }
-            return;
-        case kSectionFixes:
-            if (bytesTransfered >= log->fixesLength()) {
-                currentSection = kSectionEvents;
-                bytesTransfered = 0;
-            } else if (okToSend()) {
-                sendData(kSectionFixes, log->fixStorage() + bytesTransfered,
-                         std::min<std::size_t>(chunkSize, log->fixesLength() - bytesTransfered));
-            }
-            return;
-        default:
-            if (bytesTransfered >= log->eventsLength()) {
-                transferState = FINISHING;
-                currentSection = kSectionHeader;
-                bytesTransfered = 0;
-                allSent = true;
-            } else if (okToSend()) {
-                sendData(kSectionEvents, log->eventStorage() + bytesTransfered,
-                         std::min<std::size_t>(chunkSize, log->eventsLength() - bytesTransfered));
-            }
-            return;
+    for (;;) {
+        switch (currentSection) {
+            case kSectionHeader:
+                if (bytesTransfered >= sizeof(loggerFile_header)) break;
+                if (okToSend()) {
+                    progressTotal =
+                        log->fixesLength() + log->eventsLength() + sizeof(loggerFile_header);
+                    progressDone = 0;
+                    sendData(kSectionHeader, reinterpret_cast<const std::uint8_t*>(&log->header()),
+                             sizeof(loggerFile_header));
+                }
+                return;
+            case kSectionFixes:
+                if (bytesTransfered >= log->fixesLength()) break;
+                if (okToSend())
+                    sendData(
+                        kSectionFixes, log->fixStorage() + bytesTransfered,
+                        std::min<std::size_t>(chunkSize, log->fixesLength() - bytesTransfered));
+                return;
+            default:
+                if (bytesTransfered >= log->eventsLength()) {
+                    transferState = FINISHING;
+                    currentSection = kSectionHeader;
+                    bytesTransfered = 0;
+                    allSent = true;
+                } else if (okToSend()) {
+                    sendData(
+                        kSectionEvents, log->eventStorage() + bytesTransfered,
+                        std::min<std::size_t>(chunkSize, log->eventsLength() - bytesTransfered));
+                }
+                return;
+        }
+        ++currentSection;
+        bytesTransfered = 0;
     }
 }
 

@@ -172,6 +172,7 @@ TEST(DataLogTransfer, EmptyLogIsWrittenAtTheHeader) {
     Exchange ex;
     ex.run(instrument, pc);
     EXPECT_TRUE(pc.xfer.succeeded());
+    EXPECT_TRUE(instrument.xfer.succeeded());
     EXPECT_TRUE(fs::exists("37FQ0421.IGC"));
     ASSERT_EQ(ex.toPC.size(), 3u);  // request, header, FIN
     EXPECT_EQ(ex.toPC[2][0], DataLogTransfer::FIN);
@@ -198,7 +199,8 @@ TEST(DataLogTransfer, FileNamesAreNeverReused) {
     ASSERT_TRUE(instrument.xfer.offerLog());
     Exchange().run(instrument, pc);
     EXPECT_FALSE(pc.xfer.succeeded());
-    EXPECT_FALSE(instrument.xfer.succeeded());
+    // The log went whole and was acknowledged: the sender learns the rest from the FIN.
+    EXPECT_TRUE(instrument.xfer.succeeded());
     EXPECT_STREQ(instrument.xfer.reportText(),
                  "No free IGC file name on the PC: 37FQ0421.IGC to 37FQ042Z.IGC exist !");
     EXPECT_EQ(readFile("37FQ042Z.IGC"), "taken");
@@ -253,15 +255,14 @@ struct ReceivingPC {
         fillCompassLog(instrument.owned.log, 30);
         EXPECT_LE(instrument.owned.log.fixesLength(), 598u);
         instrument.xfer.offerLog();
-        // Request, header and the fixes, each acknowledged (the sender moves to the next
-        // section in a turn of its own).
-        for (int i = 0; i < 4; ++i) {
+        // Request, header and the fixes; the acknowledgement of the fixes stays on its way.
+        for (int i = 0; i < 3; ++i) {
             instrument.xfer.timeSlice();
             pc.give(instrument.takeOut());
             pc.xfer.timeSlice();
-            instrument.give(pc.takeOut());
+            const Bytes ack = pc.takeOut();
+            if (i < 2) instrument.give(ack);
         }
-        instrument.xfer.timeSlice();  // takes the last acknowledgement
         EXPECT_TRUE(instrument.out.isEmpty());
         EXPECT_EQ(pc.xfer.state(), DataLogTransfer::RECEIVING);
         EXPECT_EQ(pc.owned.log.eventsLength(), 28u);
