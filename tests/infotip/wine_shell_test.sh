@@ -22,7 +22,19 @@ run() { "${wine[@]}" "$@" </dev/null 2>/dev/null | tr -d '\r'; return "${PIPESTA
 value() {
     local sel=(/ve)
     [ $# -gt 1 ] && sel=(/v "$2")
-    run reg query "HKCR\\$1" "${sel[@]}" | sed -n 's/.*    REG_SZ    //p'
+    # A wine process that fails to start on a loaded machine answers nothing at all:
+    # ask again before taking an empty answer for an empty value.
+    local out attempt errors
+    errors=$(mktemp)
+    for attempt in 1 2 3; do
+        if out=$(set -o pipefail; "${wine[@]}" reg query "HKCR\\$1" "${sel[@]}" </dev/null 2>"$errors" | tr -d '\r'); then
+            break
+        fi
+        echo "note: reg query HKCR\\$1 failed (attempt $attempt): $(head -c 300 "$errors")" >&2
+        sleep 1
+    done
+    rm -f "$errors"
+    sed -n 's/.*    REG_SZ    //p' <<<"$out"
 }
 key_exists() { run reg query "HKCR\\$1" >/dev/null; }
 expect_value() { # KEY NAME-or-empty EXPECTED
