@@ -110,8 +110,9 @@ void PCLportPC::waitForTXcomplete() {
     }
     const std::int64_t deadline =
         clock.seconds() + static_cast<std::int64_t>(waiting) * 11 / baud + 1;
+    // The system has no wait for an empty transmit queue: look every millisecond.
     while (waiting > 0 && clock.seconds() <= deadline) {
-        clock.yield();
+        clock.sleep(1);
         try {
             waiting = device.outputWaiting();
         } catch (const platform::SystemError&) {
@@ -132,13 +133,20 @@ std::uint32_t PCLportPC::read(std::uint8_t* buffer, std::uint32_t count) {
 
 std::uint32_t PCLportPC::read(std::uint8_t* buffer, std::uint32_t count, std::uint32_t timeoutMs) {
     if (!connected) return 0;
+    const platform::WaitSource byteArrives = [this](std::uint32_t ms) {
+        try {
+            return device.waitReadable(ms);
+        } catch (const platform::SystemError&) {
+            return false;  // a line fault: no byte is coming
+        }
+    };
     std::uint32_t stored = 0;
     while (stored < count) {
         const std::uint32_t start = clock.ticks();
         while (!takeByte(buffer[stored])) {
             // Unsigned difference: right across the wrap of the tick count.
-            if (clock.ticks() - start >= timeoutMs) return stored;
-            clock.yield();
+            const std::uint32_t spent = clock.ticks() - start;
+            if (spent >= timeoutMs || !clock.waitFor(timeoutMs - spent, byteArrives)) return stored;
         }
         ++stored;
     }

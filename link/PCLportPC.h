@@ -47,9 +47,9 @@ class PCLportPC : public PCLport {
     // still waiting after that.
     void waitForTXcomplete();
 
-    // Takes up to `count` bytes, each allowed `timeoutMs` milliseconds to arrive; the
-    // first one that does not arrive in time ends the call. With 0, only what is
-    // already waiting is taken.
+    // Takes up to `count` bytes, each allowed `timeoutMs` milliseconds to arrive (a
+    // blocking wait on the port, through the clock); the first one that does not arrive
+    // in time ends the call. With 0, only what is already waiting is taken.
     std::uint32_t read(std::uint8_t* buffer, std::uint32_t count, std::uint32_t timeoutMs);
 
     // The 0-based index of the held device, -1 when none is held.

@@ -6,7 +6,9 @@
 //   Windows  "\\.\COMn".
 //   POSIX    the path in the environment variable VK40_COMn when it is set and not empty
 //            (e.g. VK40_COM1=/dev/ttyUSB0, or the slave of a pseudo-terminal in tests),
-//            else "/dev/ttyS<n-1>".
+//            else the n-th entry of serialPortTable(): the serial devices present.
+// A device can also be opened by its path (openDevice), for ports the numbering does not
+// reach.
 //
 // Access is exclusive: while a SerialDevice holds a port, opening the same device again
 // fails, from this process as well as from any other (share mode 0 on Windows; on POSIX
@@ -16,22 +18,57 @@
 // The line is binary and raw (no character translation, no echo, no special characters),
 // with no flow control in either direction (neither RTS/CTS nor XON/XOFF). Reads never
 // wait: they return what has arrived. Writes never wait for the bytes to leave the PC:
-// they hand them to the transmit queue and return. Queue sizes: 4096 bytes receive,
-// 2048 bytes transmit (on POSIX the driver's own sizes apply).
+// they hand them to the transmit queue and return. Waiting is done apart, by
+// waitReadable() and waitWritable(), which block in the system (poll on POSIX, the Win32
+// wait functions on Windows) instead of polling. Queue sizes: 4096 bytes receive, 2048
+// bytes transmit (on POSIX the driver's own sizes apply).
 //
-// Failures of the system throw platform::SystemError with the system's code and text.
-// On a device that is not open every operation does nothing: reads and counts give 0,
-// lineErrors() gives no errors. Single-threaded use only.
+// Failures of the system throw platform::SystemError with the system's code and text;
+// a device that cannot be opened throws its subclass SerialOpenError, which also says why
+// in words a user can act on. On a device that is not open every operation does nothing:
+// reads and counts give 0, waits give false at once, lineErrors() gives no errors.
+// Single-threaded use only.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "system_error.h"
 
 namespace platform {
+
+// The serial devices of this machine that COM1, COM2, ... stand for, in that order.
+// POSIX: those present of /dev/ttyUSB*, then /dev/ttyACM*, then the /dev/ttyS* that have a
+// UART behind them (as /sys/class/tty/ttyS<n>/type tells), each group in the order of its
+// numbers, at most eight. Windows: empty, COMn being the system's own name.
+std::vector<std::string> serialPortTable();
+// The same, looking in other folders than /dev and /sys/class/tty (for tests).
+std::vector<std::string> serialPortTable(const std::string& devDir, const std::string& sysTtyDir);
+
+// An example of a device path for a usage text ("/dev/ttyUSB0", "COM12").
+const char* serialDeviceExample();
+
+// The reason a device could not be opened, in words a user can act on: "no such device",
+// "in use by another program", "permission denied: join the group dialout" (the group
+// that owns devicePath), else the system's own text for the code.
+std::string openFailureReason(int code, const std::string& devicePath);
+
+class SerialOpenError : public SystemError {
+  public:
+    // what() stays "<context>: <osText>", as for any SystemError.
+    SerialOpenError(const std::string& context, int code, const std::string& device);
+    // The device that was tried ("" when the port number has none).
+    const std::string& device() const { return device_; }
+    // openFailureReason() of the code and device.
+    const std::string& reason() const { return reason_; }
+
+  private:
+    std::string device_;
+    std::string reason_;
+};
 
 enum class Parity { kNone, kOdd, kEven };
 
@@ -62,17 +99,26 @@ class SerialDevice {
     SerialDevice(const SerialDevice&) = delete;
     SerialDevice& operator=(const SerialDevice&) = delete;
 
-    // The device path of a port index (see above); "" for a negative index.
+    // The device path of a port index (see above); "" for a negative index or a number
+    // the machine has no device for.
     static std::string deviceName(int portIndex);
+    // How messages name a port: "COM2 (/dev/ttyUSB1)" on POSIX, "COM2" on Windows and for a
+    // number without device.
+    static std::string portLabel(int portIndex);
 
     // Acquires the device of port portIndex: exclusive, raw, no flow control, reads that
     // return at once, DTR and RTS raised, the line as settings() (19200 bit/s 8N1 unless
-    // configure() said otherwise). An open device is closed first. Throws SystemError (context
-    // "open COM<n>") when the device is missing, in use or refuses the settings; the
-    // object is then not open.
+    // configure() said otherwise). An open device is closed first. Throws SerialOpenError
+    // (context "open COM<n>", with the device path on POSIX) when the device is missing, in
+    // use or refuses the settings; the object is then not open.
     void open(int portIndex);
+    // The same for a device given by its path (POSIX "/dev/ttyUSB0"; Windows "COM12" or
+    // "\\.\COM12"); portIndex() is then -1. Context "open <path>".
+    void openDevice(const std::string& path);
     bool isOpen() const;
-    int portIndex() const;  // -1 when not open
+    int portIndex() const;  // -1 when not open or opened by path
+    // What messages call the open device: "COM<n>" or the path it was opened by.
+    const std::string& name() const { return name_; }
 
     // Applies rate, framing and the Windows error mode; DTR and RTS stay as they are.
     // On a device that is not open the settings are kept for the next open(). Throws
@@ -91,6 +137,14 @@ class SerialDevice {
     size_t inputWaiting();   // bytes received and not yet read
     size_t outputWaiting();  // bytes queued and not yet sent
 
+    // Blocks until bytes have arrived or timeoutMs milliseconds have passed; true when
+    // bytes wait to be read. With 0 it only looks. A line that has hung up (the far end
+    // of a pseudo-terminal closed) waits out the time-out and gives false.
+    bool waitReadable(uint32_t timeoutMs);
+    // Blocks until the transmit queue takes bytes again or timeoutMs milliseconds have
+    // passed; true when write() can take at least one byte.
+    bool waitWritable(uint32_t timeoutMs);
+
     void purgeReceive();   // discards what waits in the receive queue
     void purgeTransmit();  // discards what waits in the transmit queue, unsent
 
@@ -105,9 +159,12 @@ class SerialDevice {
     void close();
 
   private:
+    void acquire(const std::string& path, const std::string& context);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
     int portIndex_ = -1;
+    std::string name_;
     LineSettings settings_;
 };
 

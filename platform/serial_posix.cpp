@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "clock.h"
 #include "serial.h"
 #include "serial_termios.h"
 
@@ -49,15 +51,30 @@ bool rateCode(uint32_t baud, speed_t& code) {
     return false;
 }
 
-std::string portName(int portIndex) {
-    return "COM" + std::to_string(portIndex + 1);
-}
-
 void applySettings(int fd, const LineSettings& settings, const std::string& context) {
     termios t;
     if (tcgetattr(fd, &t) != 0) throw systemError(context);
     setLineTermios(settings, t, context);
     if (tcsetattr(fd, TCSANOW, &t) != 0) throw systemError(context);
+}
+
+// Waits up to timeoutMs for the events; false on a time-out. A line that has hung up
+// would report itself at once on every call: it waits out the time-out instead, since
+// nothing is going to come.
+bool pollFor(int fd, short events, uint32_t timeoutMs, const std::string& context) {
+    const uint32_t start = tickCountMs();
+    for (;;) {
+        const uint32_t spent = tickCountMs() - start;
+        const int left = spent >= timeoutMs ? 0 : static_cast<int>(timeoutMs - spent);
+        pollfd p{fd, events, 0};
+        const int n = poll(&p, 1, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw systemError(context);
+        if (n == 0) return false;
+        if (p.revents & events) return true;
+        sleepMs(static_cast<uint32_t>(left));
+        return false;
+    }
 }
 
 // A pseudo-terminal has no modem lines; that is not a failure of the port.
@@ -107,36 +124,59 @@ std::string SerialDevice::deviceName(int portIndex) {
     const std::string number = std::to_string(portIndex + 1);
     const char* overridden = std::getenv(("VK40_COM" + number).c_str());
     if (overridden != nullptr && *overridden != '\0') return overridden;
-    return "/dev/ttyS" + std::to_string(portIndex);
+    const std::vector<std::string> table = serialPortTable();
+    return static_cast<size_t>(portIndex) < table.size() ? table[portIndex] : "";
+}
+
+std::string SerialDevice::portLabel(int portIndex) {
+    const std::string com = "COM" + std::to_string(portIndex + 1);
+    const std::string path = deviceName(portIndex);
+    return path.empty() ? com : com + " (" + path + ")";
 }
 
 void SerialDevice::open(int portIndex) {
     close();
     const std::string path = deviceName(portIndex);
-    const std::string context = "open " + portName(portIndex) + " (" + path + ")";
-    if (path.empty()) throw systemError(context, EINVAL);
+    const std::string context = "open " + portLabel(portIndex);
+    if (path.empty()) throw SerialOpenError(context, portIndex < 0 ? EINVAL : ENODEV, path);
+    acquire(path, context);
+    portIndex_ = portIndex;
+    name_ = "COM" + std::to_string(portIndex + 1);
+}
 
+void SerialDevice::openDevice(const std::string& path) {
+    close();
+    const std::string context = "open " + path;
+    if (path.empty()) throw SerialOpenError(context, EINVAL, path);
+    acquire(path, context);
+    name_ = path;
+}
+
+void SerialDevice::acquire(const std::string& path, const std::string& context) {
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) throw systemError(context);
+    if (fd < 0) throw SerialOpenError(context, errno, path);
     try {
         termios t;
-        if (tcgetattr(fd, &t) != 0) throw systemError(context);
+        if (tcgetattr(fd, &t) != 0) throw SerialOpenError(context, errno, path);
         // TIOCEXCL keeps other programs out but not root, and not this process when it
         // opens the device again; the lock holds against both.
         if (flock(fd, LOCK_EX | LOCK_NB) != 0)
-            throw systemError(context, errno == EWOULDBLOCK ? EBUSY : errno);
-        if (ioctl(fd, TIOCEXCL) != 0) throw systemError(context);
+            throw SerialOpenError(context, errno == EWOULDBLOCK ? EBUSY : errno, path);
+        if (ioctl(fd, TIOCEXCL) != 0) throw SerialOpenError(context, errno, path);
         applySettings(fd, settings_, context);
         // A port is handed over empty, as a freshly opened Windows COM port is.
         if (tcflush(fd, TCIFLUSH) != 0) throw systemError(context);
         setModemLine(fd, TIOCM_DTR | TIOCM_RTS, true, context.c_str());
-    } catch (...) {
+    } catch (const SerialOpenError&) {
         ioctl(fd, TIOCNXCL);
         ::close(fd);
         throw;
+    } catch (const SystemError& e) {
+        ioctl(fd, TIOCNXCL);
+        ::close(fd);
+        throw SerialOpenError(context, e.code(), path);
     }
     impl_->fd = fd;
-    portIndex_ = portIndex;
     lineErrors();
 }
 
@@ -153,11 +193,12 @@ const LineSettings& SerialDevice::settings() const {
 }
 
 void SerialDevice::configure(const LineSettings& settings) {
+    const std::string context = name_.empty() ? "configure" : "configure " + name_;
     if (isOpen()) {
-        applySettings(impl_->fd, settings, "configure " + portName(portIndex_));
+        applySettings(impl_->fd, settings, context);
     } else {
         termios check{};
-        setLineTermios(settings, check, "configure " + portName(portIndex_));
+        setLineTermios(settings, check, context);
     }
     settings_ = settings;
 }
@@ -169,7 +210,7 @@ size_t SerialDevice::read(void* buffer, size_t maxBytes) {
         if (n >= 0) return static_cast<size_t>(n);
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
-        throw systemError("read " + portName(portIndex_));
+        throw systemError("read " + name_);
     }
 }
 
@@ -186,46 +227,50 @@ size_t SerialDevice::write(const void* bytes, size_t count) {
         } else if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
             break;
         } else {
-            throw systemError("write " + portName(portIndex_));
+            throw systemError("write " + name_);
         }
     }
     return done;
 }
 
+bool SerialDevice::waitReadable(uint32_t timeoutMs) {
+    if (!isOpen()) return false;
+    return pollFor(impl_->fd, POLLIN, timeoutMs, "wait " + name_);
+}
+
+bool SerialDevice::waitWritable(uint32_t timeoutMs) {
+    if (!isOpen()) return false;
+    return pollFor(impl_->fd, POLLOUT, timeoutMs, "wait " + name_);
+}
+
 size_t SerialDevice::inputWaiting() {
     if (!isOpen()) return 0;
     int n = 0;
-    if (ioctl(impl_->fd, FIONREAD, &n) != 0)
-        throw systemError("input queue " + portName(portIndex_));
+    if (ioctl(impl_->fd, FIONREAD, &n) != 0) throw systemError("input queue " + name_);
     return n > 0 ? static_cast<size_t>(n) : 0;
 }
 
 size_t SerialDevice::outputWaiting() {
     if (!isOpen()) return 0;
     int n = 0;
-    if (ioctl(impl_->fd, TIOCOUTQ, &n) != 0)
-        throw systemError("output queue " + portName(portIndex_));
+    if (ioctl(impl_->fd, TIOCOUTQ, &n) != 0) throw systemError("output queue " + name_);
     return n > 0 ? static_cast<size_t>(n) : 0;
 }
 
 void SerialDevice::purgeReceive() {
-    if (isOpen() && tcflush(impl_->fd, TCIFLUSH) != 0)
-        throw systemError("purge input " + portName(portIndex_));
+    if (isOpen() && tcflush(impl_->fd, TCIFLUSH) != 0) throw systemError("purge input " + name_);
 }
 
 void SerialDevice::purgeTransmit() {
-    if (isOpen() && tcflush(impl_->fd, TCOFLUSH) != 0)
-        throw systemError("purge output " + portName(portIndex_));
+    if (isOpen() && tcflush(impl_->fd, TCOFLUSH) != 0) throw systemError("purge output " + name_);
 }
 
 void SerialDevice::setDTR(bool raised) {
-    if (isOpen())
-        setModemLine(impl_->fd, TIOCM_DTR, raised, ("DTR " + portName(portIndex_)).c_str());
+    if (isOpen()) setModemLine(impl_->fd, TIOCM_DTR, raised, ("DTR " + name_).c_str());
 }
 
 void SerialDevice::setRTS(bool raised) {
-    if (isOpen())
-        setModemLine(impl_->fd, TIOCM_RTS, raised, ("RTS " + portName(portIndex_)).c_str());
+    if (isOpen()) setModemLine(impl_->fd, TIOCM_RTS, raised, ("RTS " + name_).c_str());
 }
 
 LineErrors SerialDevice::lineErrors() {
@@ -264,6 +309,7 @@ void SerialDevice::close() {
     impl_->haveCounts = false;
 #endif
     portIndex_ = -1;
+    name_.clear();
 }
 
 }  // namespace platform

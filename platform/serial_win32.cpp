@@ -17,11 +17,34 @@ constexpr DWORD kTransmitQueue = 2048;
 // Wine lets it through; the port must stay exclusive to one SerialDevice either way.
 std::set<int> s_heldPorts;
 
-std::string portName(int portIndex) {
-    return "COM" + std::to_string(portIndex + 1);
+}  // namespace
+
+std::vector<std::string> serialPortTable(const std::string&, const std::string&) {
+    return {};
 }
 
-}  // namespace
+std::vector<std::string> serialPortTable() {
+    return {};
+}
+
+const char* serialDeviceExample() {
+    return "COM12";
+}
+
+std::string openFailureReason(int code, const std::string&) {
+    switch (code) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return "no such device";
+        // Windows answers a second open of a COM port with "access denied".
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_BUSY:
+            return "in use by another program";
+        default:
+            return errorText(code);
+    }
+}
 
 // The handle is opened for overlapped I/O so that a write returns as soon as the driver
 // has the bytes: a plain WriteFile on a COM port only returns once they have left the
@@ -37,6 +60,13 @@ struct SerialDevice::Impl {
 
     HANDLE handle = INVALID_HANDLE_VALUE;
     OVERLAPPED readOverlapped{};
+    // Waiting for input: a WaitCommEvent for EV_RXCHAR, left pending between waits.
+    OVERLAPPED waitOverlapped{};
+    DWORD waitEvents = 0;
+    bool waitPending = false;
+    bool rxMaskSet = false;
+    // Set whenever a pending write completes (every write carries it).
+    HANDLE writeEvent = nullptr;
     std::vector<unsigned char> ring;     // kTransmitQueue bytes
     std::vector<PendingWrite> writes;    // kTransmitQueue entries
     size_t ringStart = 0, ringUsed = 0;  // bytes of pending writes
@@ -51,6 +81,7 @@ struct SerialDevice::Impl {
     }
     void releaseAll();
     bool issueWrite(const unsigned char* bytes, DWORD length);
+    bool hasRoom() const { return ringUsed < ring.size() && writesUsed < writes.size(); }
     COMSTAT status(const std::string& context);
 };
 
@@ -78,6 +109,7 @@ void SerialDevice::Impl::releaseAll() {
 bool SerialDevice::Impl::issueWrite(const unsigned char* bytes, DWORD length) {
     PendingWrite& slot = writes[(writesStart + writesUsed) % writes.size()];
     std::memset(&slot.overlapped, 0, sizeof slot.overlapped);
+    slot.overlapped.hEvent = writeEvent;
     slot.length = length;
     if (!WriteFile(handle, bytes, length, nullptr, &slot.overlapped) &&
         GetLastError() != ERROR_IO_PENDING)
@@ -143,19 +175,43 @@ std::string SerialDevice::deviceName(int portIndex) {
     return "\\\\.\\COM" + std::to_string(portIndex + 1);
 }
 
+std::string SerialDevice::portLabel(int portIndex) {
+    return "COM" + std::to_string(portIndex + 1);
+}
+
 void SerialDevice::open(int portIndex) {
     close();
-    const std::string context = "open " + portName(portIndex);
-    if (portIndex < 0) throw systemError(context, ERROR_INVALID_PARAMETER);
-    if (s_heldPorts.count(portIndex) != 0) throw systemError(context, ERROR_ACCESS_DENIED);
+    const std::string context = "open " + portLabel(portIndex);
+    if (portIndex < 0) throw SerialOpenError(context, ERROR_INVALID_PARAMETER, "");
+    if (s_heldPorts.count(portIndex) != 0)
+        throw SerialOpenError(context, ERROR_ACCESS_DENIED, deviceName(portIndex));
+    acquire(deviceName(portIndex), context);
+    portIndex_ = portIndex;
+    name_ = portLabel(portIndex);
+    s_heldPorts.insert(portIndex);
+}
 
-    HANDLE handle = CreateFileA(deviceName(portIndex).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) throw systemError(context);
-    HANDLE readEvent = nullptr;
+void SerialDevice::openDevice(const std::string& path) {
+    close();
+    const std::string context = "open " + path;
+    if (path.empty()) throw SerialOpenError(context, ERROR_INVALID_PARAMETER, path);
+    // "COM12" only names a device below \\.\ (the DOS names stop at COM9).
+    const bool bare = path.compare(0, 3, "COM") == 0 || path.compare(0, 3, "com") == 0;
+    acquire(bare ? "\\\\.\\" + path : path, context);
+    name_ = path;
+}
+
+void SerialDevice::acquire(const std::string& path, const std::string& context) {
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        throw SerialOpenError(context, static_cast<int>(GetLastError()), path);
+    HANDLE events[3] = {};
     try {
-        readEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        if (readEvent == nullptr) throw systemError(context);
+        for (HANDLE& event : events) {
+            event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+            if (event == nullptr) throw systemError(context);
+        }
         if (!SetupComm(handle, kReceiveQueue, kTransmitQueue)) throw systemError(context);
         if (!SetCommMask(handle, 0)) throw systemError(context);
         // Reads return at once with what has arrived; writes have no time limit.
@@ -167,22 +223,25 @@ void SerialDevice::open(int portIndex) {
         DWORD flags = 0;
         COMSTAT stat{};
         if (!ClearCommError(handle, &flags, &stat)) throw systemError(context);
-    } catch (...) {
-        if (readEvent != nullptr) CloseHandle(readEvent);
+    } catch (const SystemError& e) {
+        for (HANDLE event : events)
+            if (event != nullptr) CloseHandle(event);
         CloseHandle(handle);
-        throw;
+        throw SerialOpenError(context, e.code(), path);
     }
     Impl& d = *impl_;
     d.handle = handle;
     d.readOverlapped = OVERLAPPED{};
-    d.readOverlapped.hEvent = readEvent;
+    d.readOverlapped.hEvent = events[0];
+    d.waitOverlapped = OVERLAPPED{};
+    d.waitOverlapped.hEvent = events[1];
+    d.writeEvent = events[2];
+    d.waitPending = d.rxMaskSet = false;
     d.ring.assign(kTransmitQueue, 0);
     d.writes.assign(kTransmitQueue, Impl::PendingWrite{});
     d.ringStart = d.ringUsed = d.writesStart = d.writesUsed = 0;
     d.dtr = d.rts = true;
     d.errors = LineErrors{};
-    portIndex_ = portIndex;
-    s_heldPorts.insert(portIndex);
 }
 
 bool SerialDevice::isOpen() const {
@@ -198,7 +257,7 @@ const LineSettings& SerialDevice::settings() const {
 }
 
 void SerialDevice::configure(const LineSettings& settings) {
-    const std::string context = "configure " + portName(portIndex_);
+    const std::string context = name_.empty() ? "configure" : "configure " + name_;
     if (isOpen()) {
         applySettings(impl_->handle, settings, impl_->dtr, impl_->rts, context);
     } else if (settings.baud == 0 || settings.dataBits < 5 || settings.dataBits > 8 ||
@@ -211,7 +270,7 @@ void SerialDevice::configure(const LineSettings& settings) {
 size_t SerialDevice::read(void* buffer, size_t maxBytes) {
     if (!isOpen() || maxBytes == 0) return 0;
     Impl& d = *impl_;
-    const std::string context = "read " + portName(portIndex_);
+    const std::string context = "read " + name_;
     // Only what is known to have arrived is asked for: Wine leaves an overlapped read of
     // an empty port pending despite the time-outs.
     const DWORD waiting = d.status(context).cbInQue;
@@ -243,7 +302,7 @@ size_t SerialDevice::write(const void* bytes, size_t count) {
         if (piece > take - done) piece = take - done;
         std::memcpy(&d.ring[end], source + done, piece);
         if (!d.issueWrite(&d.ring[end], static_cast<DWORD>(piece)))
-            throw systemError("write " + portName(portIndex_));
+            throw systemError("write " + name_);
         done += piece;
     }
     return done;
@@ -251,28 +310,70 @@ size_t SerialDevice::write(const void* bytes, size_t count) {
 
 size_t SerialDevice::inputWaiting() {
     if (!isOpen()) return 0;
-    return impl_->status("input queue " + portName(portIndex_)).cbInQue;
+    return impl_->status("input queue " + name_).cbInQue;
 }
 
 size_t SerialDevice::outputWaiting() {
     if (!isOpen()) return 0;
     Impl& d = *impl_;
     d.reapCompleted();
-    const size_t queued = d.status("output queue " + portName(portIndex_)).cbOutQue;
+    const size_t queued = d.status("output queue " + name_).cbOutQue;
     // The driver counts the bytes of issued writes; Wine counts only what it has passed
     // on to its host's port, so the writes not yet completed count as well.
     return queued > d.ringUsed ? queued : d.ringUsed;
 }
 
+bool SerialDevice::waitReadable(uint32_t timeoutMs) {
+    if (!isOpen()) return false;
+    Impl& d = *impl_;
+    const std::string context = "wait " + name_;
+    if (d.status(context).cbInQue > 0) return true;
+    if (timeoutMs == 0) return false;
+    if (!d.rxMaskSet) {
+        if (!SetCommMask(d.handle, EV_RXCHAR)) throw systemError(context);
+        d.rxMaskSet = true;
+    }
+    if (!d.waitPending) {
+        ResetEvent(d.waitOverlapped.hEvent);
+        if (!WaitCommEvent(d.handle, &d.waitEvents, &d.waitOverlapped)) {
+            if (GetLastError() != ERROR_IO_PENDING) throw systemError(context);
+            d.waitPending = true;
+        }
+    }
+    // A byte that came after the first look but before the wait was set up may have
+    // left no event behind.
+    if (d.status(context).cbInQue > 0) return true;
+    if (d.waitPending && WaitForSingleObject(d.waitOverlapped.hEvent, timeoutMs) == WAIT_OBJECT_0) {
+        DWORD unused = 0;
+        GetOverlappedResult(d.handle, &d.waitOverlapped, &unused, FALSE);
+        d.waitPending = false;
+    }
+    return d.status(context).cbInQue > 0;
+}
+
+bool SerialDevice::waitWritable(uint32_t timeoutMs) {
+    if (!isOpen()) return false;
+    Impl& d = *impl_;
+    d.reapCompleted();
+    if (d.hasRoom() || timeoutMs == 0) return d.hasRoom();
+    // Writes complete in order: once the event is set again, the oldest one is done. A
+    // completion between the reset and the look below is caught by the look.
+    ResetEvent(d.writeEvent);
+    d.reapCompleted();
+    if (!d.hasRoom()) WaitForSingleObject(d.writeEvent, timeoutMs);
+    d.reapCompleted();
+    return d.hasRoom();
+}
+
 void SerialDevice::purgeReceive() {
     if (isOpen() && !PurgeComm(impl_->handle, PURGE_RXABORT | PURGE_RXCLEAR))
-        throw systemError("purge input " + portName(portIndex_));
+        throw systemError("purge input " + name_);
 }
 
 void SerialDevice::purgeTransmit() {
     if (!isOpen()) return;
     if (!PurgeComm(impl_->handle, PURGE_TXABORT | PURGE_TXCLEAR))
-        throw systemError("purge output " + portName(portIndex_));
+        throw systemError("purge output " + name_);
     impl_->releaseAll();
 }
 
@@ -292,19 +393,19 @@ void setModemLine(HANDLE handle, DWORD function, const std::string& context) {
 
 void SerialDevice::setDTR(bool raised) {
     if (!isOpen()) return;
-    setModemLine(impl_->handle, raised ? SETDTR : CLRDTR, "DTR " + portName(portIndex_));
+    setModemLine(impl_->handle, raised ? SETDTR : CLRDTR, "DTR " + name_);
     impl_->dtr = raised;
 }
 
 void SerialDevice::setRTS(bool raised) {
     if (!isOpen()) return;
-    setModemLine(impl_->handle, raised ? SETRTS : CLRRTS, "RTS " + portName(portIndex_));
+    setModemLine(impl_->handle, raised ? SETRTS : CLRRTS, "RTS " + name_);
     impl_->rts = raised;
 }
 
 LineErrors SerialDevice::lineErrors() {
     if (!isOpen()) return LineErrors{};
-    impl_->status("line status " + portName(portIndex_));
+    impl_->status("line status " + name_);
     LineErrors errors = impl_->errors;
     impl_->errors = LineErrors{};
     return errors;
@@ -316,15 +417,25 @@ void SerialDevice::close() {
     PurgeComm(d.handle, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
     EscapeCommFunction(d.handle, CLRDTR);
     EscapeCommFunction(d.handle, CLRRTS);
+    // A mask change ends a pending WaitCommEvent.
+    if (d.rxMaskSet) SetCommMask(d.handle, 0);
     // The ring must outlive every write the driver still holds.
     CancelIo(d.handle);
     d.releaseAll();
+    // The cancelled wait must be over before its OVERLAPPED goes.
+    if (d.waitPending) WaitForSingleObject(d.waitOverlapped.hEvent, 1000);
     CloseHandle(d.handle);
     CloseHandle(d.readOverlapped.hEvent);
+    CloseHandle(d.waitOverlapped.hEvent);
+    CloseHandle(d.writeEvent);
     d.handle = INVALID_HANDLE_VALUE;
     d.readOverlapped = OVERLAPPED{};
-    s_heldPorts.erase(portIndex_);
+    d.waitOverlapped = OVERLAPPED{};
+    d.writeEvent = nullptr;
+    d.waitPending = d.rxMaskSet = false;
+    if (portIndex_ >= 0) s_heldPorts.erase(portIndex_);
     portIndex_ = -1;
+    name_.clear();
 }
 
 }  // namespace platform

@@ -1,4 +1,3 @@
-#include "clock.h"
 #include "farEnd.h"
 #include "serial.h"
 
@@ -12,15 +11,12 @@ class ComFarEnd : public SimFarEnd {
         std::size_t done = 0;
         while (done < bytes.size()) {
             const std::size_t k = device.write(bytes.data() + done, bytes.size() - done);
-            if (k == 0) platform::sleepMs(1);
+            if (k == 0) device.waitWritable(1000);
             done += k;
         }
     }
     long pcRate() override { return 0; }
-    void wait(unsigned ms) override {
-        for (unsigned i = 0; i < ms && device.inputWaiting() == 0; ++i)
-            platform::sleepMs(1);
-    }
+    void wait(unsigned ms) override { device.waitReadable(ms); }
     std::string name() const override { return "COM" + std::to_string(device.portIndex() + 1); }
 
   private:

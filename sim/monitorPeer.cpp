@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::uint32_t kFlashStart = 0x80000;
+constexpr std::uint32_t kFlashStart = MonitorPeer::kFlashBase;
 constexpr std::uint32_t kSoftwareEnd = 0xD0000;  // first byte of the NDB area
 constexpr std::uint32_t kMonitorStart = 0xF0000;
 constexpr std::uint32_t kSignatureAddress = 0x80100;
@@ -128,6 +128,10 @@ std::uint64_t MonitorPeer::nextDueMs() const {
     return out.empty() ? UINT64_MAX : out.front().due;
 }
 
+std::string MonitorPeer::flash() const {
+    return std::string(mem.begin() + kFlashStart, mem.end());
+}
+
 bool MonitorPeer::signatureValid() const {
     return std::memcmp(&mem[kSignatureAddress], kSimSignatureText, sizeof(kSimSignatureText) - 1) ==
            0;
@@ -239,6 +243,8 @@ void MonitorPeer::commandLine(const std::string& text, std::uint64_t now) {
             say(strprintf("Erase error at %05X\r\n", address), done);
         } else {
             std::memset(&mem[address], 0xFF, value);
+            for (std::uint32_t cell : opt.stuckCells)
+                if (cell >= address && cell - address < value) mem[cell] = 0;
             programmed = 0;
             say(strprintf("FLASHNOTE: erased %05X-%05X", address, address + value - 1) +
                     (address + value <= kSoftwareEnd ? ", NDB area kept" : "") + "\r\nAOK\r\n",

@@ -31,7 +31,12 @@ class MonitorPeer {
         bool eraseFails = false;        // the erase reports an error
         bool loadReportsNoAok = false;  // the end of a load is reported without "AOK"
         bool silentAfterLoad = false;   // the end of a load is not reported at all
+        // Flash bytes that an erase leaves at 00 (worn cells): programming them fails.
+        std::vector<std::uint32_t> stuckCells;
     };
+
+    // The flash memory as saveFlash() writes it: kFlashBase up to the end of memory.
+    static constexpr std::uint32_t kFlashBase = 0x80000;
 
     // What the running software prints when it finds the signature.
     static constexpr const char* kStartBanner = "VK40 software starting\r\n";
@@ -57,6 +62,8 @@ class MonitorPeer {
     bool signatureValid() const;
     // A 32-bit sum over the software area 80000-CFFFF, as the startup text shows it.
     std::uint32_t softwareSum() const;
+    // The flash memory, kFlashBase to FFFFF.
+    std::string flash() const;
     // Every command line the monitor executed, in order (for tests).
     const std::vector<std::string>& commands() const { return history; }
 

@@ -1,10 +1,36 @@
 #include "monitorRun.h"
 
 #include <algorithm>
+#include <fstream>
 
 #include "clock.h"
 
-void runMonitor(MonitorPeer& peer, SimFarEnd& line, unsigned seconds, std::FILE* trace) {
+namespace {
+
+volatile std::sig_atomic_t s_stop = 0;
+
+extern "C" void setStop(int) {
+    s_stop = 1;
+}
+
+}  // namespace
+
+const volatile std::sig_atomic_t* stopOnSignal() {
+    std::signal(SIGINT, setStop);
+    std::signal(SIGTERM, setStop);
+    return &s_stop;
+}
+
+bool saveFlash(const MonitorPeer& peer, const std::string& path) {
+    const std::string bytes = peer.flash();
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return static_cast<bool>(out);
+}
+
+void runMonitor(MonitorPeer& peer, SimFarEnd& line, unsigned seconds, std::FILE* trace,
+                const volatile std::sig_atomic_t* stop) {
     // The peer's time in 64 bits, from the wrapping 32-bit tick count.
     std::uint64_t now = 0;
     std::uint32_t lastTick = platform::tickCountMs();
@@ -14,7 +40,7 @@ void runMonitor(MonitorPeer& peer, SimFarEnd& line, unsigned seconds, std::FILE*
         const std::uint32_t tick = platform::tickCountMs();
         now += static_cast<std::uint32_t>(tick - lastTick);
         lastTick = tick;
-        if (seconds != 0 && now >= seconds * 1000ull) return;
+        if ((seconds != 0 && now >= seconds * 1000ull) || (stop && *stop)) return;
 
         const long rate = line.pcRate();
         for (std::size_t n; (n = line.read(buf, sizeof buf)) > 0;) peer.receive(buf, n, now, rate);

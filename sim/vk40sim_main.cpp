@@ -11,15 +11,23 @@
 //     --erase-fails       the erase reports an error
 //     --no-aok            the end of a load is reported without "AOK"
 //     --silent-after-load the end of a load is not reported
+//     --stuck-cell A      the flash byte at the hexadecimal address A stays 00 when
+//                         erased (a worn cell: programming it fails)
+//     --flash-out FILE    on exit, write the flash memory to FILE as raw bytes: byte N
+//                         of the file is the one at address 80000 + N (base 80000)
 //     --trace             every command the monitor executes, on standard error
+//   and the options of the line between PC and instrument (lineEmulation.h).
 // Exit code 0 when the time is up, 2 for a bad command line or a line that cannot open.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "farEnd.h"
+#include "lineEmulation.h"
 #include "monitorPeer.h"
 #include "monitorRun.h"
 
@@ -29,7 +37,12 @@ int usage() {
     std::fprintf(stderr,
                  "usage: vk40sim (--pty FILE | --com N) [--seconds N] [--software-rate R]\n"
                  "               [--erase-ms N] [--no-monitor] [--erase-fails] [--no-aok]\n"
-                 "               [--silent-after-load] [--trace]\n");
+                 "               [--silent-after-load] [--stuck-cell A] [--flash-out FILE]\n"
+                 "               [--trace] [line options]\n"
+                 "  --flash-out FILE      on exit, the flash memory as raw bytes from its base\n"
+                 "                        address 80000 (byte N of FILE is at 80000 + N)\n"
+                 "line options:\n%s",
+                 kLineEmulationUsage);
     return 2;
 }
 
@@ -37,6 +50,8 @@ int usage() {
 
 int main(int argc, char** argv) {
     MonitorPeer::Options options;
+    LineEmulationOptions lineOptions;
+    std::string flashFile;
     std::string ptyFile;
     int com = 0;
     unsigned seconds = 0;
@@ -44,6 +59,12 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
+        try {
+            if (takeLineOption(argc, argv, i, lineOptions)) continue;
+        } catch (const std::invalid_argument& e) {
+            std::fprintf(stderr, "vk40sim: %s\n", e.what());
+            return usage();
+        }
         if (a == "--pty" && hasValue) {
             ptyFile = argv[++i];
         } else if (a == "--com" && hasValue) {
@@ -62,6 +83,10 @@ int main(int argc, char** argv) {
             options.loadReportsNoAok = true;
         } else if (a == "--silent-after-load") {
             options.silentAfterLoad = true;
+        } else if (a == "--stuck-cell" && hasValue) {
+            options.stuckCells.push_back(std::strtoul(argv[++i], nullptr, 16));
+        } else if (a == "--flash-out" && hasValue) {
+            flashFile = argv[++i];
         } else if (a == "--trace") {
             trace = true;
         } else {
@@ -81,8 +106,15 @@ int main(int argc, char** argv) {
             }
         }
         std::fprintf(stderr, "vk40sim: instrument on %s\n", line->name().c_str());
+        if (lineOptions.active())
+            line = std::make_unique<LineEmulation>(
+                std::move(line), lineOptions, platform::systemClock(), trace ? stderr : nullptr);
         MonitorPeer peer(options);
-        runMonitor(peer, *line, seconds, trace ? stderr : nullptr);
+        runMonitor(peer, *line, seconds, trace ? stderr : nullptr, stopOnSignal());
+        if (!flashFile.empty() && !saveFlash(peer, flashFile)) {
+            std::fprintf(stderr, "vk40sim: cannot write %s\n", flashFile.c_str());
+            return 2;
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vk40sim: %s\n", e.what());
         return 2;

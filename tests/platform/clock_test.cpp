@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 using platform::ManualClock;
 
@@ -24,6 +25,38 @@ TEST(ManualClock, SleepAndYieldMoveTimeAtOnceSecondsFollowTicks) {
     EXPECT_EQ(clock.seconds(), 1700000003);
     EXPECT_EQ(clock.sleepCount(), 1u);
     EXPECT_EQ(clock.yieldCount(), 2u);
+}
+
+TEST(ManualClock, WaitLooksAtTheSourceAsItsTimeGoesOn) {
+    ManualClock clock(100);
+    std::vector<uint32_t> asked;
+    // Something that comes 30 ms after the wait began.
+    auto comesAt130 = [&](uint32_t timeoutMs) {
+        asked.push_back(timeoutMs);
+        return clock.ticks() >= 130;
+    };
+    EXPECT_TRUE(clock.waitFor(1000, comesAt130));
+    EXPECT_EQ(clock.ticks(), 130u);
+    EXPECT_EQ(asked.size(), 31u);
+    for (uint32_t t : asked) EXPECT_EQ(t, 0u);
+
+    // Nothing comes: the whole time-out passes.
+    EXPECT_FALSE(clock.waitFor(250, [](uint32_t) { return false; }));
+    EXPECT_EQ(clock.ticks(), 380u);
+    clock.setWaitStepMs(100);
+    EXPECT_FALSE(clock.waitFor(250, [](uint32_t) { return false; }));
+    EXPECT_EQ(clock.ticks(), 630u);
+    EXPECT_EQ(clock.waitCount(), 3u);
+    EXPECT_EQ(clock.sleepCount(), 0u);
+}
+
+TEST(SystemClock, WaitHandsTheWholeTimeOutToTheSource) {
+    uint32_t given = 0;
+    EXPECT_TRUE(platform::systemClock().waitFor(1234, [&](uint32_t ms) {
+        given = ms;
+        return true;
+    }));
+    EXPECT_EQ(given, 1234u);
 }
 
 TEST(ManualClock, PollingUntilDeadlineEndsAcrossTickWrap) {

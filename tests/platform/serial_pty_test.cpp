@@ -76,12 +76,70 @@ std::string allByteValues() {
 
 }  // namespace
 
-TEST_F(SerialPty, DeviceNameComesFromEnvironmentElseTtyS) {
+TEST_F(SerialPty, DeviceNameComesFromEnvironmentElseTheTable) {
     EXPECT_EQ(SerialDevice::deviceName(kPort), pty.slavePath());
+    EXPECT_EQ(SerialDevice::portLabel(kPort), "COM7 (" + pty.slavePath() + ")");
+    const std::vector<std::string> table = platform::serialPortTable();
+    const std::string fromTable = table.size() > 7 ? table[7] : "";
     setenv("VK40_COM8", "", 1);
-    EXPECT_EQ(SerialDevice::deviceName(7), "/dev/ttyS7");
+    EXPECT_EQ(SerialDevice::deviceName(7), fromTable);
     unsetenv("VK40_COM8");
-    EXPECT_EQ(SerialDevice::deviceName(7), "/dev/ttyS7");
+    EXPECT_EQ(SerialDevice::deviceName(7), fromTable);
+}
+
+TEST_F(SerialPty, OpenByPathNamesThePath) {
+    SerialDevice device;
+    device.openDevice(pty.slavePath());
+    EXPECT_TRUE(device.isOpen());
+    EXPECT_EQ(device.portIndex(), -1);
+    EXPECT_EQ(device.name(), pty.slavePath());
+    ASSERT_EQ(device.write("ok", 2), 2u);
+    EXPECT_EQ(pty.readFor(2, 2000), "ok");
+    device.close();
+    EXPECT_EQ(device.name(), "");
+    device.open(kPort);
+    EXPECT_EQ(device.name(), "COM7");
+}
+
+TEST_F(SerialPty, WaitReadableBlocksUntilBytesComeOrTimeOut) {
+    SerialDevice device;
+    device.open(kPort);
+    EXPECT_FALSE(device.waitReadable(0));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(device.waitReadable(120));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+
+    std::thread writer([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pty.write("x");
+    });
+    start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(device.waitReadable(10000));
+    writer.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_TRUE(device.waitReadable(0));
+    EXPECT_EQ(readDevice(device, 1), "x");
+
+    SerialDevice closed;
+    EXPECT_FALSE(closed.waitReadable(1000));
+    EXPECT_FALSE(closed.waitWritable(1000));
+}
+
+TEST_F(SerialPty, WaitWritableTellsWhenTheQueueTakesBytesAgain) {
+    SerialDevice device;
+    device.open(kPort);
+    EXPECT_TRUE(device.waitWritable(0));
+    // A write may come short while there is still room for a few more bytes.
+    std::vector<char> big(1 << 20, 'z');
+    for (int i = 0; i < 100 && device.write(big.data(), big.size()) > 0; ++i) {
+    }
+    ASSERT_EQ(device.write(big.data(), big.size()), 0u);
+    EXPECT_FALSE(device.waitWritable(50));
+    // The far end reads everything: there is room again.
+    while (pty.readFor(65536, 100).size() > 0) {
+    }
+    EXPECT_TRUE(device.waitWritable(2000));
+    EXPECT_GT(device.write(big.data(), 16), 0u);
 }
 
 TEST_F(SerialPty, SecondOpenOfHeldDeviceFailsUntilClosed) {
@@ -110,22 +168,38 @@ TEST_F(SerialPty, SecondOpenOfHeldDeviceFailsUntilClosed) {
     EXPECT_THROW(first.open(kPort), SystemError);
 }
 
-TEST_F(SerialPty, MissingDeviceOrNoTerminalIsRefused) {
+TEST_F(SerialPty, MissingDeviceOrNoTerminalIsRefusedWithTheReason) {
     struct Case {
         const char* path;
         int code;
-    } cases[] = {{"/nonexistent/ttyX", ENOENT}, {"/dev/null", ENOTTY}};
+        const char* reason;
+    } cases[] = {{"/nonexistent/ttyX", ENOENT, "no such device"},
+                 {"/dev/null", ENOTTY, "not a serial device"}};
     for (const Case& c : cases) {
         setenv("VK40_COM7", c.path, 1);
         SerialDevice device;
         try {
             device.open(kPort);
             ADD_FAILURE() << c.path << " opened";
-        } catch (const SystemError& error) {
+        } catch (const platform::SerialOpenError& error) {
             EXPECT_EQ(error.code(), c.code) << error.what();
-            EXPECT_NE(error.context().find(c.path), std::string::npos) << error.context();
+            EXPECT_EQ(error.context(), std::string("open COM7 (") + c.path + ")");
+            EXPECT_EQ(error.device(), c.path);
+            EXPECT_EQ(error.reason(), c.reason);
         }
         EXPECT_FALSE(device.isOpen());
+    }
+    // A port in use says so.
+    setenv("VK40_COM7", pty.slavePath().c_str(), 1);
+    SerialDevice holder;
+    holder.open(kPort);
+    SerialDevice second;
+    try {
+        second.openDevice(pty.slavePath());
+        ADD_FAILURE() << "opened twice";
+    } catch (const platform::SerialOpenError& error) {
+        EXPECT_EQ(error.reason(), "in use by another program");
+        EXPECT_EQ(error.context(), "open " + pty.slavePath());
     }
 }
 

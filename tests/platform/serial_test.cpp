@@ -14,9 +14,10 @@ TEST(SerialDevice, PortThatDoesNotExistFailsAndLeavesDeviceClosed) {
     try {
         device.open(250);
         FAIL() << "open of COM251 succeeded";
-    } catch (const SystemError& error) {
+    } catch (const platform::SerialOpenError& error) {
         EXPECT_EQ(error.context().rfind("open COM251", 0), 0u) << error.context();
         EXPECT_NE(error.code(), 0);
+        EXPECT_EQ(error.reason(), "no such device");
     }
     EXPECT_FALSE(device.isOpen());
     EXPECT_EQ(device.portIndex(), -1);
@@ -26,6 +27,18 @@ TEST(SerialDevice, NegativeIndexIsRefused) {
     SerialDevice device;
     EXPECT_EQ(SerialDevice::deviceName(-1), "");
     EXPECT_THROW(device.open(-1), SystemError);
+    EXPECT_FALSE(device.isOpen());
+}
+
+TEST(SerialDevice, ADevicePathThatDoesNotExistIsNoSuchDevice) {
+    SerialDevice device;
+    try {
+        device.openDevice("COM250");
+        FAIL() << "open of COM250 succeeded";
+    } catch (const platform::SerialOpenError& error) {
+        EXPECT_EQ(error.context(), "open COM250");
+        EXPECT_EQ(error.reason(), "no such device");
+    }
     EXPECT_FALSE(device.isOpen());
 }
 
@@ -40,6 +53,8 @@ TEST(SerialDevice, ClosedDeviceDoesNothing) {
     EXPECT_NO_THROW(device.purgeTransmit());
     EXPECT_NO_THROW(device.setDTR(true));
     EXPECT_NO_THROW(device.setRTS(false));
+    EXPECT_FALSE(device.waitReadable(0));
+    EXPECT_FALSE(device.waitWritable(0));
     EXPECT_FALSE(device.lineErrors().any());
     EXPECT_NO_THROW(device.close());
     EXPECT_NO_THROW(device.close());

@@ -66,6 +66,11 @@ int main(int argc, char** argv) {
         size_t got = 0;
         for (int i = 0; i < 1000; ++i) got += device.read(buffer, sizeof buffer);
         check(got == 0, "reads of an empty line give nothing");
+        const uint32_t waitStart = platform::tickCountMs();
+        check(!device.waitReadable(200), "a wait on an empty line times out");
+        const uint32_t waited = platform::tickCountMs() - waitStart;
+        check(waited >= 150 && waited < 3000, "the wait lasts its time-out");
+        check(device.waitWritable(0), "an empty transmit queue takes bytes");
 
         device.configure({19200, 8, platform::Parity::kNone, 2, false});
         std::string all;
@@ -73,6 +78,7 @@ int main(int argc, char** argv) {
         check(device.write(all.data(), all.size()) == all.size(), "write takes 256 bytes");
 
         // The far end answers with the bytes reversed, then 4 more.
+        check(device.waitReadable(10000), "a wait ends when the answer comes");
         const std::string reversed(all.rbegin(), all.rend());
         check(readBytes(device, 256) == reversed, "256 byte values come back unchanged");
         check(waitForInput(device, 4), "4 bytes wait in the receive queue");

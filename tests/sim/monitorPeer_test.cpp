@@ -128,3 +128,30 @@ TEST(MonitorPeer, RecordsItRefuses) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MonitorPeer, AStuckCellStaysZeroAndRefusesProgramming) {
+    MonitorPeer::Options o;
+    o.stuckCells = {0x80011};
+    MonitorPeer peer = inMonitor(o);
+    type(peer, "ze 8000:0 50000\r");
+    peer.takeOutput(UINT64_MAX, SIZE_MAX);
+    EXPECT_EQ(peer.memory(0x80010), 0xFF);
+    EXPECT_EQ(peer.memory(0x80011), 0x00);
+    EXPECT_EQ(type(peer, "zl 8000:0\r:020010000142AB\r"),
+              "zl 8000:0\r\n\r\nProgram error at 80011, not erased\r\nN>");
+    // Zero bits can still be written over it.
+    EXPECT_EQ(type(peer, "zl 8000:0\r:020010000100ED\r:00000001FF\r"),
+              "zl 8000:0\r\n\r\nLoad AOK, 3 bytes programmed\r\nN>");
+}
+
+TEST(MonitorPeer, FlashIsTheMemoryFromItsBase) {
+    MonitorPeer peer = inMonitor();
+    const std::string flash = peer.flash();
+    ASSERT_EQ(flash.size(), 0x100000u - MonitorPeer::kFlashBase);
+    EXPECT_EQ(flash.substr(0x100, 15), kSimSignatureText);
+    EXPECT_EQ(static_cast<unsigned char>(flash[0x7FFF8]), 0x56);  // FFFF8, the VK area
+}
+
+}  // namespace
