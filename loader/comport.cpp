@@ -1,7 +1,5 @@
 #include "comport.h"
 
-#include <cstdio>
-
 #include "clock.h"
 #include "serial.h"
 
@@ -11,13 +9,32 @@ namespace {
 // the loader.
 constexpr unsigned kWriteStallMs = 5000;
 
+// Runs a device call; a failure of the system becomes the line's error.
+template <typename Call>
+auto onDevice(Call call) -> decltype(call()) {
+    try {
+        return call();
+    } catch (const platform::SystemError& e) {
+        throw SerialLineError(e.code(), e.osText());
+    }
+}
+
 class ComPortLine : public SerialLine {
   public:
-    explicit ComPortLine(int portIndex) {
-        device.open(portIndex);
+    ComPortLine(int portIndex, const std::string& devicePath) {
+        try {
+            if (devicePath.empty())
+                device.open(portIndex);
+            else
+                device.openDevice(devicePath);
+        } catch (const platform::SerialOpenError& e) {
+            throw SerialLineError(e.code(), e.reason());
+        }
         // The monitor's port has no modem control: both lines held off.
-        device.setDTR(false);
-        device.setRTS(false);
+        onDevice([&] {
+            device.setDTR(false);
+            device.setRTS(false);
+        });
     }
 
     void applyState(const SerialLineState& s) override {
@@ -27,54 +44,40 @@ class ComPortLine : public SerialLine {
         settings.parity = platform::Parity::kNone;
         settings.stopBits = s.stopBits;
         settings.abortOnError = s.abortOnError;
-        try {
-            device.configure(settings);
-        } catch (const platform::SystemError& e) {
-            throw SerialLineError(e.code(), e.osText());
-        }
+        onDevice([&] { device.configure(settings); });
     }
     // The device's reads return at once already.
     void setReadsReturnAtOnce() override {}
     std::size_t clearErrors() override {
-        try {
+        return onDevice([&] {
             device.lineErrors();
             return device.inputWaiting();
-        } catch (const platform::SystemError& e) {
-            throw SerialLineError(e.code(), e.osText());
-        }
+        });
     }
     void write(const char* data, std::size_t n) override {
         std::size_t done = 0;
-        std::uint32_t lastProgress = platform::tickCountMs();
         try {
             while (done < n) {
                 const std::size_t k = device.write(data + done, n - done);
                 done += k;
-                if (k > 0) {
-                    lastProgress = platform::tickCountMs();
-                } else if (platform::tickCountMs() - lastProgress > kWriteStallMs) {
+                if (k == 0 && !device.waitWritable(kWriteStallMs))
                     throw SerialLineError(0, "the line takes no more bytes", done);
-                } else {
-                    platform::sleepMs(1);
-                }
             }
         } catch (const platform::SystemError& e) {
             throw SerialLineError(e.code(), e.osText(), done);
         }
     }
     std::size_t read(char* data, std::size_t n) override {
-        try {
-            return device.read(data, n);
-        } catch (const platform::SystemError& e) {
-            throw SerialLineError(e.code(), e.osText());
-        }
+        return onDevice([&] { return device.read(data, n); });
+    }
+    bool waitInput(unsigned ms) override {
+        return onDevice([&] { return device.waitReadable(ms); });
     }
     void purgeInput() override {
-        try {
-            device.purgeReceive();
-        } catch (const platform::SystemError& e) {
-            throw SerialLineError(e.code(), e.osText());
-        }
+        onDevice([&] { device.purgeReceive(); });
+    }
+    void purgeOutput() override {
+        onDevice([&] { device.purgeTransmit(); });
     }
 
   private:
@@ -83,10 +86,6 @@ class ComPortLine : public SerialLine {
 
 }  // namespace
 
-std::unique_ptr<SerialLine> openComPort(int portIndex) {
-    try {
-        return std::make_unique<ComPortLine>(portIndex);
-    } catch (const platform::SystemError&) {
-        return nullptr;
-    }
+std::unique_ptr<SerialLine> openComPort(int portIndex, const std::string& devicePath) {
+    return onDevice([&] { return std::make_unique<ComPortLine>(portIndex, devicePath); });
 }

@@ -1,32 +1,12 @@
-// The loader's serial line on a real COM port (the platform's serial device), and the
-// program's console and clock.
+// The loader's serial line on a real COM port: the platform's serial device.
 #pragma once
 
 #include <memory>
+#include <string>
 
-#include "loaderio.h"
 #include "serialline.h"
 
-// Opens COM<portIndex + 1> with DTR and RTS held off; null when the device cannot be
-// opened (missing, in use, refused).
-std::unique_ptr<SerialLine> openComPort(int portIndex);
-
-// The program's screen and keyboard: text to standard output, Escape from the console.
-class ScreenConsole : public LoaderConsole {
-  public:
-    void print(std::string_view text) override;
-    int readEscapes() override;
-    void waitKey() override;
-};
-
-// The platform's system clock, its tick count counted on in 64 bits.
-class SystemLoaderClock : public LoaderClock {
-  public:
-    SystemLoaderClock();
-    std::uint64_t nowMs() override;
-    void sleepMs(unsigned ms) override;
-
-  private:
-    std::uint32_t last;
-    std::uint64_t elapsed = 0;
-};
+// Opens COM<portIndex + 1>, or the device at devicePath when that is not empty, with DTR
+// and RTS held off. Throws SerialLineError when the device cannot be opened; its what()
+// says why in words a user can act on ("in use by another program").
+std::unique_ptr<SerialLine> openComPort(int portIndex, const std::string& devicePath);

@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "clock.h"
 #include "comport.h"
 #include "files.h"
 #include "flash32run.h"
+#include "screenConsole.h"
+#include "serial.h"
 
 namespace {
 
@@ -26,9 +29,9 @@ std::string createdText(const std::string& path) {
 int main(int argc, char** argv) {
     try {
         ScreenConsole console;
-        SystemLoaderClock clock;
-        SerialServices serial{console, clock, openComPort};
-        Flash32Services services{serial, createdText};
+        SerialServices serial{console, platform::systemClock(), openComPort};
+        Flash32Services services{serial, createdText, platform::SerialDevice::portLabel,
+                                 platform::serialDeviceExample()};
         return runFlash32(std::vector<std::string>(argv + 1, argv + argc), services);
     } catch (const std::exception& e) {
         std::printf("VK40LOAD:  Fatal error: %s\n", e.what());

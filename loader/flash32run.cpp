@@ -3,6 +3,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
 namespace {
@@ -28,6 +29,9 @@ const char* const kUsage[] = {
     "    FLASH32 -2 XYZ.HEX",
 };
 
+// After the line "Only supports COM1 - COM8".
+constexpr int kDeviceOptionLine = 7;
+
 int pressAnyKey(LoaderConsole& console, int result) {
     console.print("Press any key to exit...");
     console.waitKey();
@@ -35,18 +39,29 @@ int pressAnyKey(LoaderConsole& console, int result) {
     return result;
 }
 
-int usage(LoaderConsole& console) {
-    for (const char* line : kUsage) console.print(std::string(line) + "\n");
+int usage(LoaderConsole& console, const std::string& devicePathExample) {
+    for (int i = 0; i < static_cast<int>(std::size(kUsage)); ++i) {
+        if (i == kDeviceOptionLine)
+            console.print("   -p<device>  use this serial device, for example -p" +
+                          devicePathExample + "\n");
+        console.print(std::string(kUsage[i]) + "\n");
+    }
     return pressAnyKey(console, 0);
 }
 
 // Applies one option; false when it is not one of ours.
 bool takeOption(const std::string& arg, LoaderSettings& s) {
+    if (arg.size() > 2 && (arg[1] == 'p' || arg[1] == 'P')) {
+        s.autoSearch = false;
+        s.devicePath = arg.substr(2);
+        return true;
+    }
     if (arg.size() != 2) return false;
     const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(arg[1])));
     if (c >= '1' && c <= '8') {
         s.autoSearch = false;
         s.fixedPort = c - '1';
+        s.devicePath.clear();
         return true;
     }
     switch (c) {
@@ -97,29 +112,126 @@ Flash32CommandLine parseFlash32CommandLine(const std::vector<std::string>& args)
     return cmd;
 }
 
+namespace {
+
+// The instrument search over the ports: the fixed one, or COM1 to COM8 round and round.
+class PortSearch {
+  public:
+    PortSearch(const LoaderSettings& settings, Flash32Services& services, FirmwareLoader& loader)
+        : settings(settings), services(services), loader(loader) {}
+
+    // Tries the ports until the monitor answers on one and runs the loading there.
+    // Returns the exit code when the run ends here, or kLoaded / kNotLoaded.
+    int run(const HexImage& image, long fileSize);
+
+    static constexpr int kLoaded = 0x10000, kNotLoaded = 0x10001;
+
+  private:
+    std::string label(int portIndex) const {
+        if (!settings.devicePath.empty()) return settings.devicePath;
+        return services.portLabel ? services.portLabel(portIndex)
+                                  : strprintf("COM%d", portIndex + 1);
+    }
+    // Shows what a try found, once for each port until it changes; ports that do not
+    // exist are not worth a line.
+    void show(int portIndex, const std::string& outcome) {
+        std::string& last = shown[portIndex];
+        if (outcome != last && outcome != "no such device")
+            services.serial.console.print("VK40LOAD:  " + label(portIndex) + ": " + outcome + "\n");
+        last = outcome;
+    }
+    // Waits a second between rounds in which no port could be opened; Escape ends it.
+    void pause() {
+        for (int i = 0; i < 10 && !loader.escapePressed(); ++i) services.serial.clock.sleep(100);
+    }
+
+    const LoaderSettings& settings;
+    Flash32Services& services;
+    FirmwareLoader& loader;
+    std::string shown[kPortCount];
+};
+
+int PortSearch::run(const HexImage& image, long fileSize) {
+    LoaderConsole& console = services.serial.console;
+    services.serial.devicePath = settings.devicePath;
+    bool anyOpened = false;
+    for (int next = 0, rounds = 0;;) {
+        const int portIndex = settings.autoSearch ? next : settings.fixedPort;
+        serial port(services.serial, portIndex, 19200, pcs_NO_PARITY, 8, 2, 0, settings.debugLog);
+        if (!port.usable()) {
+            if (!settings.autoSearch) {
+                console.print("\nVK40LOAD:  Error - Can't open " + label(portIndex) + ": " +
+                              port.OpenFailure() + "\n");
+                return pressAnyKey(console, -1);
+            }
+            show(portIndex, port.OpenFailure());
+        } else {
+            anyOpened = true;
+            if (settings.ignoreErrors) port.IgnoreErrors();
+            if (loader.findMonitor(port)) {
+                console.print(strprintf("VK40LOAD:  Connected to the VK40 on %s (%s UART)\n",
+                                        settings.devicePath.empty()
+                                            ? strprintf("COM%d", portIndex + 1).c_str()
+                                            : settings.devicePath.c_str(),
+                                        "Unknown"));
+                return loader.load(port, image, fileSize) ? kLoaded : kNotLoaded;
+            }
+            show(portIndex, "no answer");
+        }
+        if (loader.escapePressed()) return kNotLoaded;
+        next = (next + 1) % kPortCount;
+        if (settings.autoSearch && next != 0) continue;
+        // A round is over.
+        if (!console.hasKeyboard() && ++rounds == kSearchRoundsWithoutKeyboard) {
+            console.print(settings.autoSearch ? "\nVK40LOAD:  No VK40 answered on COM1 - COM8\n"
+                                              : "\nVK40LOAD:  No answer from the VK40 on " +
+                                                    label(portIndex) + "\n");
+            return pressAnyKey(console, -1);
+        }
+        if (!anyOpened) pause();
+        anyOpened = false;
+    }
+}
+
+// The image, read and checked whole before anything goes to the instrument.
+bool readImage(const LoaderSettings& settings, std::istream& file, HexImage& image,
+               LoaderConsole& console) {
+    if (settings.signatureOnly) return true;
+    try {
+        image = HexImage::read(file);
+        return true;
+    } catch (const HexFileError& e) {
+        console.print("VK40LOAD:  Can't load " + settings.imageFile + ": " + e.what() +
+                      "\nVK40LOAD:  Nothing was sent to the VK40.\n");
+        return false;
+    }
+}
+
+}  // namespace
+
 int runFlash32(const std::vector<std::string>& args, Flash32Services& services) {
     LoaderConsole& console = services.serial.console;
-    LoaderClock& clock = services.serial.clock;
-    const std::uint64_t totalStart = clock.nowMs();
+    platform::Clock& clock = services.serial.clock;
+    const std::uint32_t totalStart = clock.ticks();
     auto say = [&](const std::string& text) { console.print(text); };
 
     say(strprintf("VK40LOAD:  Version %d.%d\n", kVersionMajor, kVersionMinor));
     say("VK40LOAD:  Copyright (C) RAVO. All rights reserved.\n");
     const Flash32CommandLine cmd = parseFlash32CommandLine(args);
-    if (cmd.action == Flash32CommandLine::kUsage) return usage(console);
+    if (cmd.action == Flash32CommandLine::kUsage) return usage(console, services.devicePathExample);
     say("VK40LOAD:  For help, start this program by typing:     FLASH32 -?\n");
     if (cmd.action == Flash32CommandLine::kUnknownOption) {
         say("VK40LOAD:  Unknown Option:  " + cmd.badOption + "  -------\n");
-        return usage(console);
+        return usage(console, services.devicePathExample);
     }
     const LoaderSettings& settings = cmd.settings;
 
     std::error_code ec;
     const bool regular = std::filesystem::is_regular_file(settings.imageFile, ec);
     const auto size = regular ? std::filesystem::file_size(settings.imageFile, ec) : 0;
-    std::ifstream image;
-    if (regular && !ec) image.open(settings.imageFile, std::ios::binary);
-    if (!regular || ec || !image) {
+    std::ifstream file;
+    if (regular && !ec) file.open(settings.imageFile, std::ios::binary);
+    if (!regular || ec || !file) {
         say("VK40LOAD:  Can't open file " + settings.imageFile + "\n");
         return 1;
     }
@@ -130,36 +242,15 @@ int runFlash32(const std::vector<std::string>& args, Flash32Services& services) 
     const double l = static_cast<double>(fileSize) * 3.1 * 1.5268317782551672e-6;
     const double estimate = (0.5 + l + (settings.verify ? l : 0.0)) * 38400 / settings.loadRate;
     say(strprintf("VK40LOAD:  Estimated Time To Reload VK40 is %5.1f minutes\n\n", estimate));
+    HexImage image;
+    if (!readImage(settings, file, image, console)) return 1;
     say("VK40LOAD:  Attempting to Connect to the VK40...\n");
 
     FirmwareLoader loader(settings, console, clock);
-    bool loaded = false;
-    for (int next = 0;; next = (next + 1) % kPortCount) {
-        const int portIndex = settings.autoSearch ? next : settings.fixedPort;
-        serial port(services.serial, portIndex, 19200, pcs_NO_PARITY, 8, 2, 0, settings.debugLog);
-        if (!port.usable()) {
-            if (!settings.autoSearch) {
-                say(strprintf("\nVK40LOAD:  Error - Can't open COM%d\n", portIndex + 1));
-                return pressAnyKey(console, -1);
-            }
-            // No port to wake: do not spin while waiting for the next one or Escape.
-            clock.sleepMs(10);
-        } else {
-            if (settings.ignoreErrors) port.IgnoreErrors();
-            loader.wake(port, 4800, 19200);
-            loader.wake(port, 19200, 19200);
-            if (loader.promptCheck(port)) {
-                say(strprintf("VK40LOAD:  Connected to the VK40 on COM%d (%s UART)\n",
-                              portIndex + 1, "Unknown"));
-                loaded = loader.load(port, image, fileSize);
-                break;
-            }
-        }
-        if (loader.escapePressed()) break;
-    }
-
+    const int result = PortSearch(settings, services, loader).run(image, fileSize);
+    if (result != PortSearch::kLoaded && result != PortSearch::kNotLoaded) return result;
     if (loader.escapeSeen()) return -1;
-    if (!loaded) return pressAnyKey(console, -1);
+    if (result == PortSearch::kNotLoaded) return pressAnyKey(console, -1);
     say("\n\n");
     loader.printElapsed("Total processing took", totalStart);
     return 0;

@@ -30,21 +30,23 @@ int checkHexRecord(const std::string& record) {
     if ((sum & 0xFF) != 0) throw HexFileError(kHexFailedChecksum);
     if (bytes[0] != digits / 2 - 5) throw HexFileError(kHexBadLength);
     const int type = static_cast<int>(bytes[3]);
-    // The loader sends a remembered segment record again after a resynchronisation; one
-    // that is not 15 characters long would be cut.
-    if (type == kHexExtendedSegment && bytes[0] != 2) throw HexFileError(kHexBadLength);
+    if ((type == kHexExtendedSegment || type == kHexExtendedLinear) && bytes[0] != 2)
+        throw HexFileError(kHexBadLength);
+    if (type == kHexEnd && bytes[0] != 0) throw HexFileError(kHexBadLength);
     return type;
 }
 
 bool HexRecordReader::readLine(std::string& line) {
     line.clear();
     std::streambuf* buf = in_.rdbuf();
+    if (buf->sgetc() == std::char_traits<char>::eof()) {
+        endOfFile_ = true;
+        return false;
+    }
+    ++line_;
     for (;;) {
         const int c = buf->sbumpc();
-        if (c == std::char_traits<char>::eof()) {
-            if (line.empty()) return false;
-            break;
-        }
+        if (c == std::char_traits<char>::eof()) break;
         if (c == '\r') {
             if (buf->sgetc() == '\n') buf->sbumpc();
             break;
@@ -57,6 +59,7 @@ bool HexRecordReader::readLine(std::string& line) {
 }
 
 bool HexRecordReader::next(std::string& record) {
+    endOfFile_ = false;
     if (!readLine(record) || record.empty()) {
         record.clear();
         return false;

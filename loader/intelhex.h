@@ -30,7 +30,14 @@ inline constexpr const char* kHexTooLong = "Illegal Input File (record too long)
 // The end record, recognised by its exact text.
 inline constexpr const char* kHexEndRecord = ":00000001FF";
 
-enum HexRecordTypeT { kHexData = 0, kHexEnd = 1, kHexExtendedSegment = 2 };
+enum HexRecordTypeT {
+    kHexData = 0,
+    kHexEnd = 1,
+    kHexExtendedSegment = 2,
+    kHexStartSegment = 3,
+    kHexExtendedLinear = 4,
+    kHexStartLinear = 5,
+};
 
 class HexRecordReader {
   public:
@@ -46,15 +53,22 @@ class HexRecordReader {
 
     // The record type of the last record returned (HexRecordTypeT or any other value).
     int type() const { return type_; }
+    // The line number (from 1) of the last line read, also when it threw.
+    int line() const { return line_; }
+    // After next() gave false: true at the end of the file, false at an empty line.
+    bool endOfFile() const { return endOfFile_; }
 
   private:
     bool readLine(std::string& line);
 
     std::istream& in_;
     int type_ = -1;
+    int line_ = 0;
+    bool endOfFile_ = false;
 };
 
-// Checks one record's text (without line end); returns its type. Throws HexFileError.
+// Checks one record's text (without line end); returns its type. The length of an end
+// record (0) and of an address record (2) is checked too. Throws HexFileError.
 int checkHexRecord(const std::string& record);
 
 // The record text of `bytes` data bytes at `offset` of type `type`, with its checksum,

@@ -2,32 +2,37 @@
 
 #include <cstdio>
 
-#include "intelhex.h"
+#include "imageSender.h"
 #include "signature.h"
 
 namespace {
 
 constexpr const char* kLoadCommand = "zl 8000:0\r";
 constexpr const char* kCompareCommand = "zc\r";
+constexpr const char* kEraseCommand = "ze 8000:0 50000\r";
+// A reply to a command comes within this time, once the command has been sent.
+constexpr unsigned kReplyMs = 1000;
+constexpr unsigned kEraseMs = 15000;
+
+// How long a prompt may take to come back: 40 character times, and the line's delays.
+unsigned promptMs(const serial& port) {
+    return port.CharTimesMs(40) + 500;
+}
 
 std::string prefixed(const std::string& text) {
     return FirmwareLoader::kPrefix + text;
 }
 
-bool endsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+// The reply without the monitor's echo of the command line, when it begins with it.
+std::string withoutEcho(const std::string& reply, const std::string& command) {
+    const std::string echo = command.substr(0, command.size() - 1) + "\r\n";
+    return reply.compare(0, echo.size(), echo) == 0 ? reply.substr(echo.size()) : reply;
 }
 
 }  // namespace
 
-bool replyReportsSuccess(const std::string& reply) {
-    for (const char* word : {"FLASHNOTE", "AOK", "Max", "tries", "reqd"})
-        if (reply.find(word) != std::string::npos) return true;
-    return false;
-}
-
 FirmwareLoader::FirmwareLoader(const LoaderSettings& settings, LoaderConsole& console,
-                               LoaderClock& clock)
+                               platform::Clock& clock)
     : settings(settings), console(console), clock(clock) {}
 
 bool FirmwareLoader::escapePressed() {
@@ -35,16 +40,17 @@ bool FirmwareLoader::escapePressed() {
     return escapes != 0;
 }
 
-void FirmwareLoader::printElapsed(const char* label, std::uint64_t startMs) {
-    const double seconds = static_cast<double>(clock.nowMs() - startMs) / 1000.0;
+void FirmwareLoader::printElapsed(const char* label, std::uint32_t startTicks) {
+    const double seconds = static_cast<double>(clock.ticks() - startTicks) / 1000.0;
     say(prefixed(strprintf("%s %5.1f minutes\n", label, seconds / 60 + 0.05)));
 }
 
 bool FirmwareLoader::promptCheck(serial& port) {
     port.Drain(40);
     port << '\r';
-    const std::string reply = port.ReadString(40);
-    return reply.size() >= 4 && endsWith(reply, "\r\nN>");
+    ReplyReader reader(port, clock);
+    // 40 character times for the CR and the reply, and the line's own delays.
+    return endsWithPrompt(reader.untilPrompt(promptMs(port)));
 }
 
 void FirmwareLoader::wake(serial& port, long first, long second) {
@@ -56,95 +62,47 @@ void FirmwareLoader::wake(serial& port, long first, long second) {
     port.WaitChars(80);
 }
 
+bool FirmwareLoader::findMonitor(serial& port) {
+    wake(port, 4800, 19200);
+    wake(port, 19200, 19200);
+    return promptCheck(port) || monitorAtItsRates(port);
+}
+
+bool FirmwareLoader::monitorAtItsRates(serial& port) {
+    // A monitor an earlier run left in load or compare mode takes a CR for an empty
+    // record; a line that is no record ends that mode.
+    ImageSender sender(port, console, clock, nullptr);
+    for (long rate : kMonitorRates) {
+        port.SetSpeed(rate);
+        if (sender.backToPrompt(promptMs(port) + port.CharTimesMs(40)) && promptCheck(port))
+            return true;
+    }
+    port.SetSpeed(19200);
+    return false;
+}
+
 void FirmwareLoader::setMonitorRate(serial& port, long rate) {
+    ReplyReader reader(port, clock);
     port.FlushInput();
     port << '\r';
-    clock.sleepMs(100);
-    port.FlushInput();
+    reader.untilPrompt(promptMs(port));
     port << strprintf("po %ld\r", rate);
-    clock.sleepMs(200);
+    // The monitor answers at the new rate, which reads as noise at the old one.
+    clock.sleep(200);
     port.FlushInput();
     port.SetSpeed(rate);
-    clock.sleepMs(100);
+    clock.sleep(100);
     port.FlushInput();
     port << '\r';
-    port.Drain(20);
-}
-
-bool FirmwareLoader::sendRecord(serial& port, const std::string& record, bool paced) {
-    const bool isEnd = record == kHexEndRecord;
-    if (!paced || isEnd) {
-        port << record;
-    } else {
-        const std::size_t head = record.size() < 9 ? record.size() : 9;
-        port << record.substr(0, head);
-        for (std::size_t i = head; i < record.size(); i += 2) {
-            port << record[i];
-            if (i + 1 < record.size()) {
-                port << record[i + 1];
-                port << '\0';
-                if (port.InputCharsReady() > 0) break;
-            }
-        }
-    }
-    port << '\r';
-    return isEnd || port.InputCharsReady() > 0;
-}
-
-bool FirmwareLoader::sendImage(serial& port, std::istream& image, long fileSize, bool paced,
-                               const char* again) {
-    say(prefixed(std::string(60, '.') + "\r" + kPrefix));
-    const long step = fileSize / 60;
-    long mark = step;
-    long sent = 0;
-
-    image.clear();
-    image.seekg(0);
-    HexRecordReader reader(image);
-    // Where the monitor must go on after it spoke: the last segment record of this pass.
-    std::string segment;
-    std::string record;
-    for (;;) {
-        if (escapePressed()) throw LoadFailure("User (you) aborted load !");
-        if (!reader.next(record)) break;
-        if (reader.type() == kHexExtendedSegment) segment = record;
-        sent += static_cast<long>(record.size()) + 2;
-        if (sent > mark) {
-            say("*");
-            mark += step;
-        }
-        if (!sendRecord(port, record, paced)) continue;
-        clock.sleepMs(1000);
-        port.ReadString(400);
-        port.FlushInput();
-        port << std::string(again);
-        port.ReadString(400);
-        port.Drain(30);
-        port << segment;
-        port << '\r';
-        port.ReadString(400);
-        port.Drain(30);
-        if (sendRecord(port, record, paced)) break;
-    }
-    port.WaitChars(160);
-    say("\n");
-    const std::string reply = port.ReadString(400);
-    if (reply.empty()) {
-        say(prefixed("No Response from VK40:\n"));
-        port << std::string(":::::::::::::::\r\r");
-        return false;
-    }
-    say(prefixed("Response from VK40:...\n" + reply + "\n"));
-    if (replyReportsSuccess(reply)) return true;
-    say(prefixed("Expected FLASHNOTE response missing.\n"));
-    return false;
+    reader.untilPrompt(promptMs(port));
 }
 
 void FirmwareLoader::identify(serial& port) {
     setMonitorRate(port, 9600);
     port.Drain(50);
+    ReplyReader reader(port, clock);
     port << std::string("iw fff4\r");
-    std::string reply = port.ReadString(40);
+    std::string reply = reader.untilPrompt(kReplyMs);
     unsigned word = 0;
     if (std::sscanf(reply.c_str(), "iw fff4 FFF4: %4x", &word) == 1)
         say(prefixed(strprintf("PRL=x%02x (PID=x%02X)\n", (word >> 8) & 0xFF, word & 0xFF)));
@@ -153,7 +111,7 @@ void FirmwareLoader::identify(serial& port) {
 
     port.Drain(20);
     port << std::string("d ffff:8\r");
-    reply = port.ReadString(700);
+    reply = reader.untilPrompt(kReplyMs);
     unsigned v[8] = {};
     const int got =
         std::sscanf(reply.c_str(), "d ffff:8 FFFF:0008 -%2x %2x %2x %2x %2x %2x %2x %2x", &v[0],
@@ -166,14 +124,12 @@ void FirmwareLoader::identify(serial& port) {
                                reply.c_str())));
 }
 
-void FirmwareLoader::erase(serial& port, std::uint64_t stepStart) {
+void FirmwareLoader::erase(serial& port, std::uint32_t stepStart) {
     say(prefixed("Erasing flash ROM except NDBs (about 15 seconds)\n"));
-    port << std::string("ze 8000:0 50000\r");
-    port.Drain(30);
-    const std::uint64_t waitStart = clock.nowMs();
-    while (port.InputCharsReady() == 0 && clock.nowMs() - waitStart < 15000 && !escapePressed())
-        clock.sleepMs(10);
-    const std::string reply = port.ReadString(700);
+    port << std::string(kEraseCommand);
+    erased = true;
+    ReplyReader reader(port, clock, [this] { return escapePressed(); });
+    const std::string reply = withoutEcho(reader.untilPrompt(kEraseMs), kEraseCommand);
     std::string note;
     static const std::string kNote = "FLASHNOTE: ";
     if (reply.compare(0, kNote.size(), kNote) == 0) {
@@ -187,52 +143,48 @@ void FirmwareLoader::erase(serial& port, std::uint64_t stepStart) {
     say(prefixed("Response from Erase command:\n  FLASHNOTE: " + note + "\n"));
 }
 
-void FirmwareLoader::loadSteps(serial& port, std::istream& image, long fileSize) {
-    std::uint64_t stepStart = clock.nowMs();
+void FirmwareLoader::writeSignature(serial& port) {
+    say(prefixed("Loading Signature ( 0.1 minutes)\n"));
+    ImageSender sender(port, console, clock, nullptr);
+    if (!sender.send(signatureImage(), kLoadCommand, true, 0)) {
+        say(prefixed("Error writing Signature.\n"));
+        ++errors;
+    }
+}
+
+void FirmwareLoader::loadSteps(serial& port, const HexImage& image, long fileSize) {
+    std::uint32_t stepStart = clock.ticks();
     if (!settings.signatureOnly) {
         setMonitorRate(port, settings.loadRate);
         if (!promptCheck(port)) throw LoadFailure("Failed to step up transmission rate");
         port << std::string("E 1ff:1\r");
-        clock.sleepMs(100);
+        clock.sleep(100);
         port << std::string("0\r");
-        clock.sleepMs(200);
+        clock.sleep(200);
         if (!promptCheck(port)) throw LoadFailure("Lost connect after erasing RAM signature");
 
         erase(port, stepStart);
 
-        stepStart = clock.nowMs();
-        port << std::string(kLoadCommand);
-        port.Drain(30);
+        stepStart = clock.ticks();
         say(prefixed("Loading VK40 ROM\n"));
-        if (!sendImage(port, image, fileSize, settings.loadRate <= 9600, kLoadCommand))
+        ImageSender sender(port, console, clock, [this] { return escapePressed(); });
+        if (!sender.send(image, kLoadCommand, settings.loadRate <= 9600, fileSize))
             throw LoadFailure("Couldn't program the flash ROM");
         printElapsed("Load took", stepStart);
 
         if (settings.verify) {
-            const std::uint64_t verifyStart = clock.nowMs();
-            clock.sleepMs(200);
-            port << std::string(kCompareCommand);
-            port.Drain(20);
+            const std::uint32_t verifyStart = clock.ticks();
+            clock.sleep(200);
             say(prefixed("Verifying VK40 ROM\n"));
-            if (!sendImage(port, image, fileSize, false, kCompareCommand))
+            if (!sender.send(image, kCompareCommand, false, fileSize))
                 throw LoadFailure("Verification of the flash ROM failed");
             printElapsed("Verify took", verifyStart);
         }
     }
 
-    stepStart = clock.nowMs();
-    clock.sleepMs(200);
-    port << std::string(kLoadCommand);
-    port.Drain(20);
-    say(prefixed("Loading Signature ( 0.1 minutes)\n"));
-    const auto records = signatureRecords();
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (sendRecord(port, records[i], true) && i < 2) {
-            say(prefixed("Error writing Signature.\n"));
-            ++errors;
-            break;
-        }
-    }
+    stepStart = clock.ticks();
+    clock.sleep(200);
+    writeSignature(port);
     printElapsed("Signature load took", stepStart);
 
     setMonitorRate(port, 19200);
@@ -240,24 +192,49 @@ void FirmwareLoader::loadSteps(serial& port, std::istream& image, long fileSize)
     port << std::string("g\r");
     port.IgnoreErrors();
     say(prefixed("VK40 Startup Response:\n"));
-    for (int i = 0; i < 50; ++i) say(port.ReadString(100));
+    // The software's greeting has no prompt at its end: it is done when the line has
+    // been quiet for a second.
+    ReplyReader reader(port, clock);
+    say(reader.untilQuiet(1000, 5000));
     say(".....\n");
 }
 
-bool FirmwareLoader::load(serial& port, std::istream& image, long fileSize) {
+void FirmwareLoader::leaveReachable(serial& port) {
+    ImageSender(port, console, clock, nullptr).backToPrompt();
+    setMonitorRate(port, 19200);
+    bool reached = promptCheck(port);
+    // The monitor may not have taken the rate change (a failed step-up): find it.
+    if (!reached && monitorAtItsRates(port)) {
+        setMonitorRate(port, 19200);
+        reached = promptCheck(port);
+    }
+    if (!reached)
+        say(
+            prefixed("The VK40 does not answer now. Run FLASH32 again in a minute; if it still "
+                     "finds no VK40, switch the VK40 off and on.\n"));
+    else if (erased)
+        say(
+            prefixed("The flash memory is erased: the VK40 waits in its monitor for FLASH32 to "
+                     "load it again.\n"));
+    else
+        say(prefixed("The flash memory was not erased; the VK40 waits in its monitor.\n"));
+}
+
+bool FirmwareLoader::load(serial& port, const HexImage& image, long fileSize) {
     identify(port);
     port.Drain(20);
     port << std::string("e 1200:0 0\r");
+    ReplyReader(port, clock).untilPrompt(kReplyMs);
     try {
         loadSteps(port, image, fileSize);
     } catch (const LoadFailure& e) {
         say(strprintf("\nVK40LOAD:   Load failed, because: %s\n", e.what()));
         ++errors;
-    } catch (const HexFileError& e) {
-        say(strprintf("\nVK40LOAD:   Load failed, because: %s\n", e.what()));
-        ++errors;
     }
-    setMonitorRate(port, 19200);
+    if (errors)
+        leaveReachable(port);
+    else
+        setMonitorRate(port, 19200);
     if (errors) say("\n===========================\n\n");
     return errors == 0;
 }

@@ -2,18 +2,24 @@
 // up the line rate, erase the flash memory except the databases, send the Intel HEX
 // image record by record, optionally compare it, write the signature and restart the
 // instrument. Every message goes to the console with the "VK40LOAD:  " prefix.
+//
+// The monitor's replies are read until its prompt or a time-out, on a blocking wait.
+// Whatever goes wrong, the instrument is left in its monitor at 19200 bit/s, where the
+// next run finds it, and the user is told whether its flash memory is erased.
 #pragma once
 
-#include <istream>
-#include <stdexcept>
 #include <string>
 
+#include "clock.h"
+#include "hexImage.h"
 #include "loaderio.h"
+#include "replyReader.h"
 #include "serial32.h"
 
 struct LoaderSettings {
     bool autoSearch = true;
-    int fixedPort = 0;  // 0-based: COM1 is 0
+    int fixedPort = 0;       // 0-based: COM1 is 0
+    std::string devicePath;  // -p: this device instead of a numbered port
     long loadRate = 38400;
     bool verify = false;
     bool debugLog = false;
@@ -22,22 +28,15 @@ struct LoaderSettings {
     std::string imageFile = "VK40.HEX";
 };
 
-// A step of the load went wrong; what() is the reason printed after "because: ".
-class LoadFailure : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-// The texts the monitor's replies are judged by.
-bool replyReportsSuccess(const std::string& reply);
-
 class FirmwareLoader {
   public:
     static constexpr const char* kPrefix = "VK40LOAD:  ";
     static constexpr const char* kWakeSentence =
         "$$$$$$PRVO,Hello,Return to Monitor*24\r123456789abcdef01";
+    // The rates a monitor left behind by an earlier run may be at.
+    static constexpr long kMonitorRates[] = {19200, 38400, 9600};
 
-    FirmwareLoader(const LoaderSettings& settings, LoaderConsole& console, LoaderClock& clock);
+    FirmwareLoader(const LoaderSettings& settings, LoaderConsole& console, platform::Clock& clock);
 
     // Reads the pending key presses; true once any Escape has been seen in this run.
     bool escapePressed();
@@ -48,31 +47,37 @@ class FirmwareLoader {
     bool promptCheck(serial& port);
     // Sends the wake sentence at `first` bit/s and leaves the port at `second`.
     void wake(serial& port, long first, long second);
+    // Wakes the instrument and finds its monitor: the wake at 4800 and 19200 bit/s, then
+    // the rates a monitor left in load or compare mode may be at. True when the prompt
+    // answered; the port is then at the monitor's rate.
+    bool findMonitor(serial& port);
+    // Looks for a monitor at each of kMonitorRates, ending a load or compare mode it was
+    // left in; true when it answered, the port then being at its rate.
+    bool monitorAtItsRates(serial& port);
     // Has the monitor and then the port change to `rate`.
     void setMonitorRate(serial& port, long rate);
-    // Sends one record and a CR; true when it was the end record or the monitor has
-    // said something. Paced: a NUL after each data byte, and stop at monitor output.
-    bool sendRecord(serial& port, const std::string& record, bool paced);
-    // Sends the whole image from its start; `again` is the command that puts the monitor
-    // back into the mode of this pass after it spoke. True when its final reply reports
-    // success. Throws LoadFailure on Escape, HexFileError on a malformed record.
-    bool sendImage(serial& port, std::istream& image, long fileSize, bool paced, const char* again);
-    // The whole loading over a connected port; true when no error was counted.
-    bool load(serial& port, std::istream& image, long fileSize);
+    // The whole loading over a connected port; true when no error was counted. The image
+    // was read and checked before (it is not used for signature only).
+    bool load(serial& port, const HexImage& image, long fileSize);
 
-    // "VK40LOAD:  <label> %5.1f minutes" for the time since `startMs`.
-    void printElapsed(const char* label, std::uint64_t startMs);
+    // "VK40LOAD:  <label> %5.1f minutes" for the time since `startTicks`.
+    void printElapsed(const char* label, std::uint32_t startTicks);
 
   private:
     void say(const std::string& text) { console.print(text); }
-    void loadSteps(serial& port, std::istream& image, long fileSize);
+    void loadSteps(serial& port, const HexImage& image, long fileSize);
     void identify(serial& port);
     // The erase; `stepStart` is when the step timer started, for "Erase took".
-    void erase(serial& port, std::uint64_t stepStart);
+    void erase(serial& port, std::uint32_t stepStart);
+    void writeSignature(serial& port);
+    // After a failure: out of load or compare mode, back to 19200 bit/s, and say where
+    // the instrument is.
+    void leaveReachable(serial& port);
 
     const LoaderSettings& settings;
     LoaderConsole& console;
-    LoaderClock& clock;
+    platform::Clock& clock;
     int escapes = 0;
     int errors = 0;
+    bool erased = false;
 };

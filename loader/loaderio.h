@@ -1,9 +1,8 @@
-// What the firmware loader needs of its surroundings besides the serial line: the
-// console (text out, key presses in) and a clock. The program gives the real ones; tests
-// give a captured console and a manual clock whose sleep advances time at once.
+// What the firmware loader needs of its surroundings besides the serial line and the
+// clock (platform::Clock): the console, text out and key presses in. The program gives
+// the screen; tests give a captured console.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,12 +18,7 @@ class LoaderConsole {
     // "Press any key to exit...": waits for a key; returns at once when there is no
     // keyboard (standard input is not a terminal).
     virtual void waitKey() = 0;
-};
-
-class LoaderClock {
-  public:
-    virtual ~LoaderClock() = default;
-    // Milliseconds from an arbitrary start, never going back.
-    virtual std::uint64_t nowMs() = 0;
-    virtual void sleepMs(unsigned ms) = 0;
+    // Whether anyone can press a key: false when standard input is not a terminal, so
+    // that waits that only a key could end are bounded.
+    virtual bool hasKeyboard() = 0;
 };

@@ -41,6 +41,7 @@ serial::serial(SerialServices& services, int Port, long baud, ParityT Parity, in
                int StopBits, int _UseModemControl, bool log)
     : baud(baud),
       port(Port),
+      label(services.devicePath.empty() ? strprintf("COM%d", Port + 1) : services.devicePath),
       logger(log, services.console, services.logPath),
       console(services.console),
       clock(services.clock) {
@@ -53,8 +54,16 @@ serial::serial(SerialServices& services, int Port, long baud, ParityT Parity, in
     n_assert(Parity == pcs_NO_PARITY);
     // clang-format on
     // A device that cannot be opened is the caller's to report.
-    handle = services.open ? services.open(Port) : nullptr;
-    if (!handle) return;
+    try {
+        if (services.open) handle = services.open(Port, services.devicePath);
+    } catch (const SerialLineError& e) {
+        openFailure = e.what();
+        return;
+    }
+    if (!handle) {
+        openFailure = "no such device";
+        return;
+    }
     dcb.baud = baud;
     dcb.bits = Bits;
     dcb.stopBits = StopBits;
@@ -77,7 +86,7 @@ serial::serial(SerialServices& services, int Port, long baud, ParityT Parity, in
 serial::~serial() = default;
 
 void serial::report(const std::string& operation, const SerialLineError& e) {
-    console.print(strprintf("Winbloze Serial COM%d Error in %s:\n... Error(%d) %s\n", port + 1,
+    console.print(strprintf("Winbloze Serial %s Error in %s:\n... Error(%d) %s\n", label.c_str(),
                             operation.c_str(), e.code(), e.what()));
 }
 
@@ -160,12 +169,45 @@ std::string serial::ReadString(int n) {
     return text;
 }
 
+bool serial::WaitForInput(unsigned ms) {
+    if (unusable) {
+        clock.sleep(ms);
+        return false;
+    }
+    try {
+        return clock.waitFor(ms, [this](std::uint32_t t) { return handle->waitInput(t); });
+    } catch (const SerialLineError& e) {
+        report("serial::WaitForInput: WaitCommEvent", e);
+        // The wait takes its time all the same, so that a caller's loop cannot spin.
+        clock.sleep(ms);
+        return false;
+    }
+}
+
+void serial::PurgeOutput() {
+    if (unusable) return;
+    try {
+        handle->purgeOutput();
+    } catch (const SerialLineError& e) {
+        report("serial::PurgeOutput: PurgeComm", e);
+    }
+}
+
+unsigned serial::CharTimesMs(long n) const {
+    if (n <= 0) return 0;
+    const long perChar = baud >= 12 ? 1000 / (baud / 12) : 1000;
+    const long ms = n * perChar;
+    return static_cast<unsigned>(ms == 0 ? n : ms);
+}
+
+unsigned serial::LineTimeMs(long n) const {
+    if (n <= 0 || baud <= 0) return 0;
+    return static_cast<unsigned>((n * 11000L + baud - 1) / baud);
+}
+
 void serial::WaitChars(int n) {
     if (unusable || n <= 0) return;
-    const long perChar = baud >= 12 ? 1000 / (baud / 12) : 1000;
-    long ms = n * perChar;
-    if (ms == 0) ms = n;
-    clock.sleepMs(static_cast<unsigned>(ms));
+    clock.sleep(CharTimesMs(n));
 }
 
 void serial::Drain(int n) {

@@ -6,6 +6,8 @@
 // ...") and the operation returns its neutral value; nothing is thrown for line trouble.
 // While the port is unusable (it could not be opened and set up) every operation does
 // nothing. Constructor arguments out of range end the program through navASSERTfail.
+// Waits take their time from the clock: pauses are its sleeps, and waiting for input is
+// a blocking wait on the line through it.
 #pragma once
 
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "clock.h"
 #include "loaderio.h"
 #include "serialline.h"
 
@@ -42,13 +45,18 @@ class SerialLogger {
     int direction = 0;  // 0 none yet, 1 input, 2 output
 };
 
-// The services a port needs: console for reports, clock for waits, and the OS opener
-// (0-based port number -> line, or null when the device cannot be opened).
+// The services a port needs: console for reports, clock for waits, and the OS opener:
+// (0-based port number, device path) -> line. A device path that is not empty stands
+// for the port number and names the port in messages. The opener throws SerialLineError
+// with the reason when the device cannot be opened (or returns null: "no such device").
 struct SerialServices {
+    using Opener =
+        std::function<std::unique_ptr<SerialLine>(int port, const std::string& devicePath)>;
     LoaderConsole& console;
-    LoaderClock& clock;
-    std::function<std::unique_ptr<SerialLine>(int port)> open;
+    platform::Clock& clock;
+    Opener open;
     std::string logPath = SerialLogger::kFileName;
+    std::string devicePath{};
 };
 
 class serial {
@@ -60,6 +68,8 @@ class serial {
     serial& operator=(const serial&) = delete;
 
     bool usable() const { return !unusable; }
+    // Why the device could not be opened ("" when it was, or when only its set-up failed).
+    const std::string& OpenFailure() const { return openFailure; }
     long Baud() const { return baud; }
 
     // Bytes waiting in the input queue; 0 on failure.
@@ -79,9 +89,18 @@ class serial {
     // Waits n character times, then reads up to n - 1 waiting bytes, stopping at the
     // first read that gives nothing.
     std::string ReadString(int n);
+    // Waits up to ms milliseconds for input; true when bytes wait.
+    bool WaitForInput(unsigned ms);
+    // Discards what has not been sent yet.
+    void PurgeOutput();
     // Sleeps n character times: n * (1000 / (baud / 12)) ms in integers, n ms when that
     // is 0 (rates above 12000 bit/s).
     void WaitChars(int n);
+    // The milliseconds WaitChars(n) sleeps.
+    unsigned CharTimesMs(long n) const;
+    // The milliseconds n characters take on the line (11 bit times each: start bit, 8
+    // data bits, 2 stop bits), rounded up.
+    unsigned LineTimeMs(long n) const;
     // Waits n character times, then discards input.
     void Drain(int n);
     void FlushInput();
@@ -93,11 +112,13 @@ class serial {
     void report(const std::string& operation, const SerialLineError& e);
 
     bool unusable = true;
+    std::string openFailure;
     std::unique_ptr<SerialLine> handle;
     SerialLineState dcb;
     long baud;
     int port;
+    std::string label;  // "COM<port + 1>", or the device path
     SerialLogger logger;
     LoaderConsole& console;
-    LoaderClock& clock;
+    platform::Clock& clock;
 };

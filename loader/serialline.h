@@ -43,6 +43,11 @@ class SerialLine {
     virtual void write(const char* data, std::size_t n) = 0;
     // Reads up to `n` bytes that have arrived; 0 when none has.
     virtual std::size_t read(char* data, std::size_t n) = 0;
+    // Blocks until bytes have arrived or `ms` milliseconds have passed; true when bytes
+    // wait. With 0 it only looks.
+    virtual bool waitInput(unsigned ms) = 0;
     // Discards the input queue.
     virtual void purgeInput() = 0;
+    // Discards what waits in the transmit queue, unsent.
+    virtual void purgeOutput() = 0;
 };

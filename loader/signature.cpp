@@ -1,5 +1,7 @@
 #include "signature.h"
 
+#include <sstream>
+
 #include "intelhex.h"
 
 std::array<std::string, 3> signatureRecords() {
@@ -9,4 +11,12 @@ std::array<std::string, 3> signatureRecords() {
                           reinterpret_cast<const unsigned char*>(kSignatureText),
                           sizeof(kSignatureText) - 1),
             kHexEndRecord};
+}
+
+HexImage signatureImage() {
+    std::istringstream text;
+    std::string lines;
+    for (const std::string& record : signatureRecords()) lines += record + "\r\n";
+    text.str(lines);
+    return HexImage::read(text);
 }

@@ -333,22 +333,32 @@ bool SerialDevice::waitReadable(uint32_t timeoutMs) {
         if (!SetCommMask(d.handle, EV_RXCHAR)) throw systemError(context);
         d.rxMaskSet = true;
     }
-    if (!d.waitPending) {
-        ResetEvent(d.waitOverlapped.hEvent);
-        if (!WaitCommEvent(d.handle, &d.waitEvents, &d.waitOverlapped)) {
-            if (GetLastError() != ERROR_IO_PENDING) throw systemError(context);
-            d.waitPending = true;
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (!d.waitPending) {
+            ResetEvent(d.waitOverlapped.hEvent);
+            if (WaitCommEvent(d.handle, &d.waitEvents, &d.waitOverlapped)) {
+                // An event left from bytes already read: it ends this wait at once, the
+                // next one blocks. Sleep(0) keeps a run of them from hogging the processor.
+                Sleep(0);
+            } else if (GetLastError() == ERROR_IO_PENDING) {
+                d.waitPending = true;
+            } else {
+                throw systemError(context);
+            }
+        }
+        // A byte that came after the first look but before the wait was set up may have
+        // left no event behind.
+        if (d.status(context).cbInQue > 0) return true;
+        const DWORD spent = GetTickCount() - start;
+        if (spent >= timeoutMs) return false;
+        if (d.waitPending &&
+            WaitForSingleObject(d.waitOverlapped.hEvent, timeoutMs - spent) == WAIT_OBJECT_0) {
+            DWORD unused = 0;
+            GetOverlappedResult(d.handle, &d.waitOverlapped, &unused, FALSE);
+            d.waitPending = false;
         }
     }
-    // A byte that came after the first look but before the wait was set up may have
-    // left no event behind.
-    if (d.status(context).cbInQue > 0) return true;
-    if (d.waitPending && WaitForSingleObject(d.waitOverlapped.hEvent, timeoutMs) == WAIT_OBJECT_0) {
-        DWORD unused = 0;
-        GetOverlappedResult(d.handle, &d.waitOverlapped, &unused, FALSE);
-        d.waitPending = false;
-    }
-    return d.status(context).cbInQue > 0;
 }
 
 bool SerialDevice::waitWritable(uint32_t timeoutMs) {

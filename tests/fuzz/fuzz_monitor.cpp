@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "clock.h"
+#include "hexImage.h"
 #include "loader.h"
 #include "serial32.h"
 
@@ -17,13 +19,7 @@ class NullConsole : public LoaderConsole {
     void print(std::string_view) override {}
     int readEscapes() override { return 0; }
     void waitKey() override {}
-};
-
-class FakeClock : public LoaderClock {
-  public:
-    std::uint64_t nowMs() override { return now; }
-    void sleepMs(unsigned ms) override { now += ms; }
-    std::uint64_t now = 0;
+    bool hasKeyboard() override { return false; }
 };
 
 // Replies from the fuzzer's bytes: each read takes up to 1 + (first byte % 16) bytes.
@@ -41,7 +37,9 @@ class ReplyLine : public SerialLine {
         at += k;
         return k;
     }
+    bool waitInput(unsigned) override { return at < size; }
     void purgeInput() override { at = std::min(size, at + 7); }
+    void purgeOutput() override {}
 
   private:
     const std::uint8_t* data;
@@ -56,9 +54,13 @@ const char kImage[] =
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     NullConsole console;
-    FakeClock clock;
-    SerialServices services{console, clock,
-                            [&](int) { return std::make_unique<ReplyLine>(data, size); }};
+    // Waits look every 50 ms of this clock's time: a wait for a reply that never comes
+    // costs a few calls, not thousands.
+    platform::ManualClock clock;
+    clock.setWaitStepMs(50);
+    SerialServices services{console, clock, [&](int, const std::string&) {
+                                return std::make_unique<ReplyLine>(data, size);
+                            }};
     serial port(services, 0, 19200, pcs_NO_PARITY, 8, 2, 0, false);
     LoaderSettings settings;
     settings.verify = size % 2 == 1;
@@ -66,6 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FirmwareLoader loader(settings, console, clock);
     std::istringstream image(kImage);
     loader.promptCheck(port);
-    loader.load(port, image, sizeof kImage - 1);
+    loader.load(port, HexImage::read(image), sizeof kImage - 1);
     return 0;
 }

@@ -63,20 +63,24 @@ struct RunFixture : testing::Test {
     MonitorPeer::Options simOptions;
     std::vector<std::unique_ptr<MonitorPeer>> peers;
     // Ports (0-based) that exist, and those with an instrument behind them.
-    std::set<int> present, withInstrument;
+    std::set<int> present, withInstrument, busy;
     std::vector<int> opened;
-    SerialServices services{console, clock, [this](int port) -> std::unique_ptr<SerialLine> {
-                                opened.push_back(port);
-                                if (!present.count(port)) return nullptr;
-                                if (!withInstrument.count(port)) {
-                                    simOptions.answerWake = false;
-                                    peers.push_back(std::make_unique<MonitorPeer>(simOptions));
-                                    simOptions.answerWake = true;
-                                } else {
-                                    peers.push_back(std::make_unique<MonitorPeer>(simOptions));
-                                }
-                                return std::make_unique<SimLine>(*peers.back(), clock);
-                            }};
+    std::vector<std::string> paths;
+    SerialServices services{
+        console, clock, [this](int port, const std::string& path) -> std::unique_ptr<SerialLine> {
+            opened.push_back(port);
+            paths.push_back(path);
+            if (busy.count(port)) throw SerialLineError(16, "in use by another program");
+            if (!present.count(port) && path.empty()) return nullptr;
+            if (!withInstrument.count(port)) {
+                simOptions.answerWake = false;
+                peers.push_back(std::make_unique<MonitorPeer>(simOptions));
+                simOptions.answerWake = true;
+            } else {
+                peers.push_back(std::make_unique<MonitorPeer>(simOptions));
+            }
+            return std::make_unique<SimLine>(*peers.back(), clock);
+        }};
     Flash32Services run{
         services, [](const std::string&) { return std::string("Sun Dec 13 01:02:03 2026\n"); }};
     // One file per test: the tests may run side by side.
@@ -106,6 +110,7 @@ TEST_F(RunFixture, UsageText) {
         "   -1    use serial port COM1 (default is auto-detect)\n"
         "   -n    use serial port COMn, for example -5 for COM5\n"
         "         WARNING! WARNING! Only supports COM1 - COM8\n"
+        "   -p<device>  use this serial device, for example -p/dev/ttyUSB0\n"
         "   -I    ignore Win32 communications errors\n"
         "   -X    Suppress verification after load (default)\n"
         "   -V    Perform verification after load\n"
@@ -138,14 +143,74 @@ TEST_F(RunFixture, MissingImage) {
     EXPECT_EQ(console.keyWaits, 0);
 }
 
-TEST_F(RunFixture, FixedPortThatCannotBeOpened) {
+TEST_F(RunFixture, FixedPortThatCannotBeOpenedSaysWhy) {
+    run.portLabel = [](int port) { return "COM" + std::to_string(port + 1) + " (/dev/ttyUSB9)"; };
     EXPECT_EQ(flash32({"-2"}), -1);
     EXPECT_EQ(opened, std::vector<int>{1});
-    EXPECT_NE(console.text.find("VK40LOAD:  Attempting to Connect to the VK40...\n"
-                                "\nVK40LOAD:  Error - Can't open COM2\n"
-                                "Press any key to exit...\n"),
-              std::string::npos);
+    EXPECT_NE(
+        console.text.find("VK40LOAD:  Attempting to Connect to the VK40...\n"
+                          "\nVK40LOAD:  Error - Can't open COM2 (/dev/ttyUSB9): no such device\n"
+                          "Press any key to exit...\n"),
+        std::string::npos)
+        << console.text;
     EXPECT_EQ(console.keyWaits, 1);
+
+    busy = {2};
+    console.text.clear();
+    EXPECT_EQ(flash32({"-3"}), -1);
+    EXPECT_NE(
+        console.text.find("Error - Can't open COM3 (/dev/ttyUSB9): in use by another program\n"),
+        std::string::npos);
+}
+
+TEST_F(RunFixture, ImageFaultsAreFoundBeforeAnythingIsSent) {
+    writeImage(":0100000042BD\r\n:0100010042BD\r\n:00000001FF\r\n");
+    present = withInstrument = {1};
+    EXPECT_EQ(flash32({"-2"}), 1);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_NE(console.text.find("VK40LOAD:  Can't load " + image +
+                                ": Illegal Input File (failed checksum) in line 2\n"
+                                "VK40LOAD:  Nothing was sent to the VK40.\n"),
+              std::string::npos)
+        << console.text;
+    EXPECT_EQ(console.text.find("Attempting to Connect"), std::string::npos);
+    // Signature only reads no records.
+    EXPECT_EQ(flash32({"-2", "-Z"}), 0);
+}
+
+TEST_F(RunFixture, DevicePathOption) {
+    withInstrument = {0};
+    EXPECT_EQ(flash32({"-p/dev/ttyX"}), 0) << console.text;
+    EXPECT_EQ(paths, std::vector<std::string>{"/dev/ttyX"});
+    EXPECT_EQ(line("VK40LOAD:  Connected"),
+              "VK40LOAD:  Connected to the VK40 on /dev/ttyX (Unknown UART)");
+    EXPECT_EQ(peers.back()->memory(0x80000), 0x42);
+}
+
+TEST_F(RunFixture, WithoutKeyboardASearchThatFindsNothingEnds) {
+    console.keyboard = false;
+    present = {0, 2};
+    busy = {5};
+    EXPECT_EQ(flash32({}), -1);
+    EXPECT_EQ(opened.size(), 2u * 8);
+    // Each port tried shows once, ports without a device not at all.
+    EXPECT_NE(console.text.find("VK40LOAD:  Attempting to Connect to the VK40...\n"
+                                "VK40LOAD:  COM1: no answer\n"
+                                "VK40LOAD:  COM3: no answer\n"
+                                "VK40LOAD:  COM6: in use by another program\n"
+                                "\nVK40LOAD:  No VK40 answered on COM1 - COM8\n"
+                                "Press any key to exit...\n"),
+              std::string::npos)
+        << console.text;
+
+    console.text.clear();
+    opened.clear();
+    EXPECT_EQ(flash32({"-3"}), -1);
+    EXPECT_EQ(opened, (std::vector<int>{2, 2}));
+    EXPECT_NE(console.text.find("VK40LOAD:  COM3: no answer\n"
+                                "\nVK40LOAD:  No answer from the VK40 on COM3\n"),
+              std::string::npos)
+        << console.text;
 }
 
 TEST_F(RunFixture, Estimates) {
@@ -184,7 +249,7 @@ TEST_F(RunFixture, SearchFindsTheInstrument) {
 
 TEST_F(RunFixture, SearchGoesRoundUntilEscape) {
     present = {2};
-    console.escapeAtMs = clock.now + 60000;
+    console.escapeAtMs = clock.ticks() + 60000;
     EXPECT_EQ(flash32({}), -1);
     ASSERT_GT(opened.size(), 16u);
     EXPECT_EQ(opened[8], 0);
@@ -194,7 +259,7 @@ TEST_F(RunFixture, SearchGoesRoundUntilEscape) {
 
 TEST_F(RunFixture, FixedPortWithoutAnswerWakesUntilEscape) {
     present = {1};
-    console.escapeAtMs = clock.now + 30000;
+    console.escapeAtMs = clock.ticks() + 30000;
     EXPECT_EQ(flash32({"-2"}), -1);
     EXPECT_GT(opened.size(), 3u);
     for (int port : opened) EXPECT_EQ(port, 1);

@@ -1,16 +1,19 @@
-// Test doubles for the firmware loader: a manual clock, a captured console with scripted
-// Escape presses, and serial lines: one with the simulated instrument behind it, one
-// whose system calls fail on demand.
+// Test doubles for the firmware loader: a manual clock that remembers its sleeps, a
+// captured console with scripted Escape presses, and serial lines: one with the simulated
+// instrument behind a line that takes time, one whose system calls fail on demand.
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "clock.h"
 #include "loaderio.h"
 #include "monitorPeer.h"
 #include "serial32.h"
@@ -18,74 +21,154 @@
 
 namespace loader_test {
 
-class ManualClock : public LoaderClock {
+class ManualClock : public platform::ManualClock {
   public:
-    std::uint64_t nowMs() override { return now; }
-    void sleepMs(unsigned ms) override {
-        now += ms;
+    void sleep(std::uint32_t ms) override {
         slept.push_back(ms);
+        platform::ManualClock::sleep(ms);
     }
-    std::uint64_t now = 1000;
-    std::vector<unsigned> slept;
+    std::vector<std::uint32_t> slept;
 };
 
 class CapturedConsole : public LoaderConsole {
   public:
-    explicit CapturedConsole(LoaderClock& clock) : clock(clock) {}
+    explicit CapturedConsole(platform::Clock& clock) : clock(clock) {}
     void print(std::string_view t) override { text.append(t); }
-    // Escape is pressed once at `escapeAtMs` (never by default).
+    // Escape is pressed once at `escapeAtMs`, or once `escapeWhenShown` has been
+    // printed (never by default).
     int readEscapes() override {
         ++polls;
-        if (!escapeGiven && clock.nowMs() >= escapeAtMs) {
+        const bool shown =
+            !escapeWhenShown.empty() && text.find(escapeWhenShown) != std::string::npos;
+        if (!escapeGiven && (clock.ticks() >= escapeAtMs || shown)) {
             escapeGiven = true;
             return 1;
         }
         return 0;
     }
     void waitKey() override { ++keyWaits; }
+    bool hasKeyboard() override { return keyboard; }
 
-    LoaderClock& clock;
+    platform::Clock& clock;
     std::string text;
-    std::uint64_t escapeAtMs = UINT64_MAX;
+    std::uint32_t escapeAtMs = UINT32_MAX;
+    std::string escapeWhenShown;
     bool escapeGiven = false;
+    bool keyboard = true;
     int polls = 0;
     int keyWaits = 0;
 };
 
-// The simulated instrument behind a line; its time is the manual clock's.
+// The simulated instrument at the far end of a line that takes time, in the manual
+// clock's time: each byte takes 10 bit times each way, the instrument's answers start out
+// replyDelayMs late, and the PC's transmit queue holds txQueue bytes, so that the PC can
+// be well ahead of the instrument (a write into a full queue waits, moving the clock).
 class SimLine : public SerialLine {
   public:
-    SimLine(MonitorPeer& peer, ManualClock& clock) : peer(peer), clock(clock) {}
+    SimLine(MonitorPeer& peer, platform::ManualClock& clock) : peer(peer), clock(clock) {}
+
     void applyState(const SerialLineState& s) override {
         state = s;
         ++stateChanges;
     }
     void setReadsReturnAtOnce() override {}
-    std::size_t clearErrors() override { return peer.outputDue(clock.now); }
+    std::size_t clearErrors() override {
+        advance();
+        return arrived();
+    }
     void write(const char* data, std::size_t n) override {
         std::string bytes(data, n);
         if (corrupt)
             for (char& c : bytes) c = corrupt(c);
         written += bytes;
         if (!bytes.empty() && bytes[0] == ':') recordRates.push_back(state.baud);
-        peer.receive(bytes.data(), bytes.size(), clock.now, state.baud);
+        for (char c : bytes) {
+            advance();
+            while (toPeer.size() >= txQueue) {
+                clock.advance(1);
+                advance();
+            }
+            lastSent = std::max(lastSent, now()) + charMs();
+            toPeer.push_back({c, lastSent, state.baud});
+        }
     }
     std::size_t read(char* data, std::size_t n) override {
-        const std::string got = peer.takeOutput(clock.now, n, state.baud);
-        got.copy(data, got.size());
-        return got.size();
+        advance();
+        std::size_t k = 0;
+        while (k < n && !toPc.empty() && toPc.front().at <= now()) {
+            data[k++] = toPc.front().byte;
+            toPc.pop_front();
+        }
+        return k;
     }
-    void purgeInput() override { peer.takeOutput(clock.now, SIZE_MAX, state.baud); }
+    bool waitInput(unsigned) override {
+        advance();
+        return arrived() > 0;
+    }
+    void purgeInput() override {
+        advance();
+        while (!toPc.empty() && toPc.front().at <= now()) toPc.pop_front();
+    }
+    void purgeOutput() override {
+        advance();
+        toPeer.clear();
+    }
+
+    // Moves the line on to the clock's time: the instrument gets each byte when it has
+    // crossed, and answers when its answer is due.
+    void advance() {
+        const double t = now();
+        for (;;) {
+            const double in = toPeer.empty() ? HUGE_VAL : toPeer.front().at;
+            const std::uint64_t due = peer.nextDueMs();
+            const double out = due == UINT64_MAX ? HUGE_VAL : static_cast<double>(due);
+            if (std::min(in, out) > t) return;
+            if (in <= out) {
+                const Byte b = toPeer.front();
+                toPeer.pop_front();
+                peer.receive(&b.byte, 1, static_cast<std::uint64_t>(std::ceil(b.at)), b.rate);
+                continue;
+            }
+            for (char c : peer.takeOutput(due, SIZE_MAX, state.baud)) {
+                lastReceived = std::max(lastReceived, out + replyDelayMs) + charMs();
+                toPc.push_back({c, lastReceived, state.baud});
+            }
+        }
+    }
 
     MonitorPeer& peer;
-    ManualClock& clock;
+    platform::ManualClock& clock;
     SerialLineState state;
+    unsigned replyDelayMs = 5;
+    std::size_t txQueue = 4096;
     int stateChanges = 0;
     std::string written;
     // The rate of each write that began a record.
     std::vector<long> recordRates;
     // Changes each byte on its way (line noise).
     std::function<char(char)> corrupt;
+
+  private:
+    struct Byte {
+        char byte;
+        double at;  // when it has crossed the line
+        long rate;
+    };
+    double now() const { return static_cast<double>(clock.ticks()); }
+    double charMs() const {
+        return 10000.0 / static_cast<double>(state.baud > 0 ? state.baud : 9600);
+    }
+    std::size_t arrived() const {
+        std::size_t n = 0;
+        for (const Byte& b : toPc) {
+            if (b.at > now()) break;
+            ++n;
+        }
+        return n;
+    }
+
+    std::deque<Byte> toPeer, toPc;
+    double lastSent = 0, lastReceived = 0;
 };
 
 // Line noise: the first byte sent after `prefix` (NUL bytes not counted) becomes `to`, once.
@@ -127,10 +210,15 @@ class FailingLine : public SerialLine {
         input.erase(0, k);
         return k;
     }
+    bool waitInput(unsigned) override {
+        check("waitInput");
+        return !input.empty();
+    }
     void purgeInput() override {
         check("purgeInput");
         input.clear();
     }
+    void purgeOutput() override { check("purgeOutput"); }
     void check(const std::string& name) {
         if (failing.count(name)) throw SerialLineError(5, "Access is denied.");
     }

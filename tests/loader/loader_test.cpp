@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <sstream>
 
+#include "hexImage.h"
+#include "imageSender.h"
 #include "intelhex.h"
 #include "loaderTestSupport.h"
 
@@ -29,7 +32,7 @@ struct LoaderFixture : testing::Test {
     MonitorPeer::Options simOptions;
     std::unique_ptr<MonitorPeer> peer;
     SimLine* line = nullptr;
-    SerialServices services{console, clock, [this](int) {
+    SerialServices services{console, clock, [this](int, const std::string&) {
                                 auto l = std::make_unique<SimLine>(*peer, clock);
                                 line = l.get();
                                 return l;
@@ -49,7 +52,15 @@ struct LoaderFixture : testing::Test {
     }
     bool load(const std::string& image) {
         std::istringstream in(image);
-        return loader->load(*port, in, static_cast<long>(image.size()));
+        return loader->load(*port, HexImage::read(in), static_cast<long>(image.size()));
+    }
+    // The monitor waits at its prompt at 19200 bit/s, where the next run looks first.
+    void expectReachable() {
+        EXPECT_TRUE(peer->inMonitor());
+        EXPECT_EQ(peer->lineRate(), 19200);
+        EXPECT_EQ(line->state.baud, 19200);
+        FirmwareLoader next(settings, console, clock);
+        EXPECT_TRUE(next.promptCheck(*port));
     }
     // The bytes at a 20-bit address.
     std::vector<int> memory(std::uint32_t at, int n) {
@@ -172,12 +183,14 @@ TEST_F(LoaderFixture, VerifyFindsWhatTheLineChanged) {
     EXPECT_FALSE(load(kImage));
     EXPECT_EQ(memory(0x90000, 2), (std::vector<int>{0xAD, 0xDE}));
     EXPECT_NE(console.text.find("Compare error at 90000"), std::string::npos) << console.text;
-    EXPECT_NE(console.text.find("VK40LOAD:  Expected FLASHNOTE response missing.\n"),
+    EXPECT_NE(console.text.find("VK40LOAD:  Sending again from line 1\n"), std::string::npos);
+    EXPECT_NE(console.text.find("VK40LOAD:  The VK40 refused the records from line 1 on twice.\n"),
               std::string::npos);
     EXPECT_EQ(failure(), "Verification of the flash ROM failed");
     // After a difference the compare goes on comparing: never loading into flash.
     EXPECT_EQ(std::count(peer->commands().begin(), peer->commands().end(), "zc"), 2);
     EXPECT_NE(console.text.find("\n===========================\n\n"), std::string::npos);
+    expectReachable();
 }
 
 TEST_F(LoaderFixture, ARecordSpoiltOnTheLineIsSentAgain) {
@@ -189,9 +202,10 @@ TEST_F(LoaderFixture, ARecordSpoiltOnTheLineIsSentAgain) {
         EXPECT_TRUE(load(kImage)) << console.text;
         EXPECT_EQ(spoilt, 1);
         expectImageLoaded();
-        // The load command, again after the bad record, again at the end, and for the
-        // signature.
-        EXPECT_EQ(std::count(peer->commands().begin(), peer->commands().end(), "zl 8000:0"), 4)
+        EXPECT_NE(console.text.find("VK40LOAD:  Sending again from line 1\n"), std::string::npos)
+            << console.text;
+        // The load command, again after the bad record, and for the signature.
+        EXPECT_EQ(std::count(peer->commands().begin(), peer->commands().end(), "zl 8000:0"), 3)
             << rate;
     }
 }
@@ -219,58 +233,111 @@ TEST_F(LoaderFixture, MonitorRepliesThatFailTheLoad) {
         simOptions = {};
         c.set(simOptions);
         connect();
-        const std::uint64_t start = clock.now;
+        const std::uint32_t start = clock.ticks();
         EXPECT_FALSE(load(kImage)) << c.name;
         EXPECT_EQ(failure(), c.reason) << c.name;
         EXPECT_NE(console.text.find(c.said), std::string::npos) << c.name << "\n" << console.text;
+        const bool busy = std::string(c.name) == "erase never ends";
+        // A monitor still busy with its erase cannot answer yet.
+        const std::string where =
+            busy ? "VK40LOAD:  The VK40 does not answer now. Run FLASH32 again in a minute; if it "
+                   "still finds no VK40, switch the VK40 off and on.\n"
+                 : "VK40LOAD:  The flash memory is erased: the VK40 waits in its monitor for "
+                   "FLASH32 to load it again.\n";
         EXPECT_NE(console.text.find(std::string("\nVK40LOAD:   Load failed, because: ") + c.reason +
-                                    "\n\n===========================\n\n"),
+                                    "\n" + where + "\n===========================\n\n"),
                   std::string::npos)
-            << c.name;
+            << c.name << "\n"
+            << console.text;
         EXPECT_EQ(peer->starts(), 0) << c.name;
         EXPECT_FALSE(sawCommand("g")) << c.name;
         if (std::string(c.name) == "silence after the load") {
             EXPECT_NE(line->written.find(":::::::::::::::\r\r"), std::string::npos);
         }
         if (std::string(c.name) == "erase never ends") {
-            EXPECT_GE(clock.now - start, 15000u);
-            EXPECT_LT(clock.now - start, 30000u);
+            // The erase is given up after 15 s; the monitor takes what came meanwhile
+            // once it is done.
+            EXPECT_GE(clock.ticks() - start, 15000u);
+            EXPECT_LT(clock.ticks() - start, 60000u);
+            clock.advance(60000);
         }
+        expectReachable();
     }
 }
 
-TEST_F(LoaderFixture, ImageErrorsShowAfterTheErase) {
-    struct Case {
-        std::string image;
-        const char* reason;
-    } cases[] = {
-        {":10000000000102030405060708090A0B0C0D0E0F78\r\n:0100000042BE\r\n",
-         "Illegal Input File (failed checksum)"},
-        {":10000000000102030405060708090A0B0C0D0E0F78\r\n10000\r\n",
-         "Illegal Input File (missing :)"},
-        {":10000000000102030405060708090A0B0C0D0E0F78\r\n:0100000042BD\x1A\r\n",
-         "Illegal Input File (illegal hex digit)"},
-    };
-    for (const Case& c : cases) {
-        connect();
-        EXPECT_FALSE(load(c.image));
-        EXPECT_EQ(failure(), c.reason);
-        EXPECT_TRUE(sawCommand("ze 8000:0 50000"));
-        EXPECT_EQ(memory(0x80000, 2), (std::vector<int>{0, 1}));
-        EXPECT_FALSE(sawCommand("g"));
+TEST_F(LoaderFixture, TheMonitorSpeakingLateLosesNoRecord) {
+    // An image of three chunks; the line spoils a record of the second one while the PC
+    // is thousands of bytes ahead of the instrument.
+    std::string image = ":0200000280007C\r\n";
+    std::vector<unsigned char> data(32);
+    std::map<std::uint32_t, int> bytes;
+    for (unsigned offset = 0; offset < 0x4000; offset += 32) {
+        if (offset == 0x100) continue;  // the signature's place
+        for (unsigned i = 0; i < 32; ++i) {
+            data[i] = static_cast<unsigned char>(offset / 32 * 7 + i);
+            bytes[0x80000 + offset + i] = data[i];
+        }
+        image += makeHexRecord(offset, kHexData, data.data(), data.size()) + "\r\n";
     }
-}
-
-TEST_F(LoaderFixture, AnEmptyLineEndsTheImage) {
+    image += ":00000001FF\r\n";
+    ASSERT_GT(image.size(), 2 * ImageSender::kChunkChars);
     connect();
-    const std::string image =
-        ":10000000000102030405060708090A0B0C0D0E0F78\r\n\r\n"
-        ":10001000101112131415161718191A1B1C1D1E1F68\r\n:00000001FF\r\n";
-    // Without an end record the monitor stays in loading mode and says nothing.
-    EXPECT_FALSE(load(image));
+    int spoilt = 0;
+    line->corrupt = loader_test::spoilAfter(":2023", 'F', &spoilt);
+    EXPECT_TRUE(load(image)) << console.text;
+    EXPECT_EQ(spoilt, 1);
+    for (const auto& [address, value] : bytes) ASSERT_EQ(peer->memory(address), value) << address;
+    EXPECT_EQ(peer->memory(0x84000), 0xFF);
+    // Sent again from the start of the second chunk, not from the start of the image.
+    const auto again = console.text.find("VK40LOAD:  Sending again from line ");
+    ASSERT_NE(again, std::string::npos);
+    EXPECT_GT(std::stoi(console.text.substr(again + 35)), 100);
+    EXPECT_EQ(console.text.find("Sending again", again + 20), std::string::npos) << console.text;
+}
+
+TEST_F(LoaderFixture, ARecordRefusedTwiceEndsTheLoad) {
+    simOptions.stuckCells = {0x80012};
+    connect();
+    EXPECT_FALSE(load(kImage));
+    EXPECT_NE(console.text.find("Program error at 80012, not erased"), std::string::npos)
+        << console.text;
+    EXPECT_NE(console.text.find("VK40LOAD:  The VK40 refused the records from line 1 on twice.\n"),
+              std::string::npos);
     EXPECT_EQ(failure(), "Couldn't program the flash ROM");
-    EXPECT_EQ(memory(0x80000, 2), (std::vector<int>{0, 1}));
-    EXPECT_EQ(memory(0x80010, 2), (std::vector<int>{0xFF, 0xFF}));
+    EXPECT_FALSE(sawCommand("g"));
+    expectReachable();
+}
+
+TEST_F(LoaderFixture, ExtendedLinearAddressesLoadWhereTheySay) {
+    connect();
+    EXPECT_TRUE(
+        load(":020000040008F2\r\n"
+             ":10000000000102030405060708090A0B0C0D0E0F78\r\n"
+             ":10001000101112131415161718191A1B1C1D1E1F68\r\n"
+             ":020000040009F1\r\n"
+             ":08000000DEADBEEF01020304B6\r\n"
+             ":00000001FF\r\n"))
+        << console.text;
+    expectImageLoaded();
+}
+
+TEST_F(LoaderFixture, AMonitorLeftInLoadModeAtTheLoadRateIsFound) {
+    connect();
+    // What a run that died during its load leaves behind.
+    for (const char* typed : {"po 38400\r", "zl 8000:0\r"}) {
+        line->write(typed, std::strlen(typed));
+        clock.advance(100);
+        line->advance();
+        port->SetSpeed(38400);
+    }
+    ASSERT_EQ(peer->lineRate(), 38400);
+    ASSERT_TRUE(sawCommand("zl 8000:0"));
+    port->SetSpeed(19200);
+    FirmwareLoader next(settings, console, clock);
+    EXPECT_FALSE(next.promptCheck(*port));
+    EXPECT_TRUE(next.findMonitor(*port));
+    EXPECT_EQ(line->state.baud, 38400);
+    EXPECT_TRUE(peer->inMonitor());
 }
 
 TEST_F(LoaderFixture, SignatureOnly) {
@@ -282,14 +349,14 @@ TEST_F(LoaderFixture, SignatureOnly) {
     EXPECT_FALSE(sawCommand("po 38400"));
     EXPECT_EQ(console.text.find("Loading VK40 ROM"), std::string::npos);
     // The three signature records, at the identification rate.
+    EXPECT_EQ(line->recordRates.size(), 3u) << console.text;
     EXPECT_EQ(line->recordRates, (std::vector<long>{9600, 9600, 9600}));
     EXPECT_EQ(peer->starts(), 1);
 }
 
 TEST_F(LoaderFixture, SignatureRefusedIsAnError) {
+    simOptions.stuckCells = {0x80105};
     connect();
-    int spoilt = 0;
-    line->corrupt = loader_test::spoilAfter(":0F010000", '6', &spoilt);
     EXPECT_FALSE(load(kImage));
     EXPECT_NE(console.text.find("VK40LOAD:  Error writing Signature.\n"
                                 "VK40LOAD:  Signature load took   0.1 minutes\n"),
@@ -301,10 +368,11 @@ TEST_F(LoaderFixture, SignatureRefusedIsAnError) {
 
 TEST_F(LoaderFixture, EscapeStopsTheLoad) {
     connect();
-    console.escapeAtMs = clock.now + 2000;
+    console.escapeWhenShown = "Loading VK40 ROM";
     EXPECT_FALSE(load(kImage));
     EXPECT_EQ(failure(), "User (you) aborted load !");
     EXPECT_TRUE(loader->escapeSeen());
+    expectReachable();
 }
 
 // A line that answers each command with a canned reply.
@@ -329,7 +397,7 @@ TEST(LoaderIdentify, UnreadableReplies) {
     ManualClock clock;
     CapturedConsole console(clock);
     CannedLine* line = nullptr;
-    SerialServices services{console, clock, [&](int) {
+    SerialServices services{console, clock, [&](int, const std::string&) {
                                 auto l = std::make_unique<CannedLine>();
                                 l->replies = {{"iw fff4", "iw fff4\r\nFFF4: zz\r\nN>"},
                                               {"d ffff:8", "d ffff:8\r\nFFFF:0008 -01 02 0x"}};
@@ -340,7 +408,7 @@ TEST(LoaderIdentify, UnreadableReplies) {
     LoaderSettings settings;
     FirmwareLoader loader(settings, console, clock);
     std::istringstream image(kImage);
-    EXPECT_FALSE(loader.load(port, image, 100));
+    EXPECT_FALSE(loader.load(port, HexImage::read(image), 100));
     const std::string dump = "d ffff:8\r\nFFFF:0008 -01 02 0x";
     const std::string expected =
         "VK40LOAD:  Can't read PRL, buffer=iw fff4\r\nFFF4: zz\r\nN>\n"

@@ -20,7 +20,7 @@ struct PortFixture : testing::Test {
     CapturedConsole console{clock};
     FailingLine* line = nullptr;
     std::set<std::string> failAtOpen;
-    SerialServices services{console, clock, [this](int) {
+    SerialServices services{console, clock, [this](int, const std::string&) {
                                 auto l = std::make_unique<FailingLine>();
                                 l->failing = failAtOpen;
                                 line = l.get();
@@ -152,7 +152,7 @@ TEST_F(PortFixture, SetupFailuresLeaveThePortUnusable) {
 TEST(SerialPort, AMissingDeviceIsUnusableWithoutMessage) {
     ManualClock clock;
     CapturedConsole console(clock);
-    SerialServices services{console, clock, [](int) { return nullptr; }};
+    SerialServices services{console, clock, [](int, const std::string&) { return nullptr; }};
     serial port(services, 12, 19200, pcs_NO_PARITY, 8, 1, 0, false);
     EXPECT_FALSE(port.usable());
     EXPECT_EQ(port.SetSpeed(9600), -1);
@@ -194,7 +194,7 @@ TEST_F(PortFixture, UnwritableLogIsReported) {
 TEST(SerialPortDeathTest, ArgumentsOutOfRange) {
     ManualClock clock;
     CapturedConsole console(clock);
-    SerialServices services{console, clock, [](int) { return nullptr; }};
+    SerialServices services{console, clock, [](int, const std::string&) { return nullptr; }};
     EXPECT_ASSERT_FAILS(serial(services, 13, 19200, pcs_NO_PARITY, 8, 2, 0, false),
                         "0<=Port && Port<=12", "serial32");
     EXPECT_ASSERT_FAILS(serial(services, -1, 19200, pcs_NO_PARITY, 8, 2, 0, false),

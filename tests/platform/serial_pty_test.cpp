@@ -129,12 +129,17 @@ TEST_F(SerialPty, WaitWritableTellsWhenTheQueueTakesBytesAgain) {
     SerialDevice device;
     device.open(kPort);
     EXPECT_TRUE(device.waitWritable(0));
-    // A write may come short while there is still room for a few more bytes.
+    // Nobody reads the far end. A pseudo-terminal moves bytes on into the far end's
+    // buffers for a while after a write came short, making room again: fill it until
+    // a wait finds no room.
     std::vector<char> big(1 << 20, 'z');
-    for (int i = 0; i < 100 && device.write(big.data(), big.size()) > 0; ++i) {
+    bool full = false;
+    for (int i = 0; i < 200 && !full; ++i) {
+        while (device.write(big.data(), big.size()) > 0) {
+        }
+        full = !device.waitWritable(50);
     }
-    ASSERT_EQ(device.write(big.data(), big.size()), 0u);
-    EXPECT_FALSE(device.waitWritable(50));
+    ASSERT_TRUE(full);
     // The far end reads everything: there is room again.
     while (pty.readFor(65536, 100).size() > 0) {
     }

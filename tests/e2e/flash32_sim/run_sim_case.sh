@@ -7,7 +7,8 @@
 #   sim    options for vk40sim on one line (see vk40sim_main.cpp); "none" for no instrument
 #   com    the COM port number the instrument is on (default 2)
 # Every other COM port (VK40_COM1 .. VK40_COM8) leads to a device that does not exist, so
-# that no case ever touches a real serial port of the machine.
+# that no case ever touches a real serial port of the machine. The line between them
+# paces its bytes and answers 5 ms late, as a real one does (vk40sim --pace).
 set -u
 sim=$1 prog=$2 case_dir=$(cd "$3" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
@@ -19,14 +20,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-for n in 1 2 3 4 5 6 7 8; do export "VK40_COM$n=$tmp/no-such-port-$n"; done
+for n in 1 2 3 4 5 6 7 8; do export "VK40_COM$n=/nonexistent/no-such-port-$n"; done
 com=2
 [ -f "$case_dir/com" ] && com=$(tr -d ' \r\n' <"$case_dir/com")
 simargs=""
 [ -f "$case_dir/sim" ] && simargs=$(tr -d '\r\n' <"$case_dir/sim")
 if [ "$simargs" != none ]; then
     # shellcheck disable=SC2086
-    "$sim" --pty "$tmp/port" --seconds 600 --trace $simargs 2>"$tmp/sim.log" &
+    "$sim" --pty "$tmp/port" --seconds 600 --trace --pace --reply-delay 5 $simargs 2>"$tmp/sim.log" &
     simpid=$!
     for _ in $(seq 200); do [ -f "$tmp/port" ] && break; sleep 0.05; done
     if [ ! -f "$tmp/port" ]; then

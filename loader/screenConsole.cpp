@@ -1,7 +1,7 @@
+#include "screenConsole.h"
+
 #include <cstdio>
 
-#include "clock.h"
-#include "comport.h"
 #include "console.h"
 
 namespace {
@@ -40,16 +40,6 @@ void ScreenConsole::waitKey() {
     platform::waitForKey();
 }
 
-SystemLoaderClock::SystemLoaderClock() : last(platform::systemClock().ticks()) {}
-
-std::uint64_t SystemLoaderClock::nowMs() {
-    // The tick count wraps after 49.7 days; its differences do not.
-    const std::uint32_t tick = platform::systemClock().ticks();
-    elapsed += static_cast<std::uint32_t>(tick - last);
-    last = tick;
-    return elapsed;
-}
-
-void SystemLoaderClock::sleepMs(unsigned ms) {
-    platform::systemClock().sleep(ms);
+bool ScreenConsole::hasKeyboard() {
+    return platform::stdinIsTerminal();
 }
