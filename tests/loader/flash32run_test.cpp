@@ -9,7 +9,7 @@
 namespace {
 
 using loader_test::CapturedConsole;
-using loader_test::ManualClock;
+using platform::ManualClock;
 using loader_test::SimLine;
 
 TEST(Flash32CommandLine, Options) {

@@ -1,5 +1,5 @@
-// Test doubles for the firmware loader: a manual clock that remembers its sleeps, a
-// captured console with scripted Escape presses, and serial lines: one with the simulated
+// Test doubles for the firmware loader (which runs on platform::ManualClock): a captured
+// console with scripted Escape presses, and serial lines: one with the simulated
 // instrument behind a line that takes time, one whose system calls fail on demand.
 #pragma once
 
@@ -20,15 +20,6 @@
 #include "serialline.h"
 
 namespace loader_test {
-
-class ManualClock : public platform::ManualClock {
-  public:
-    void sleep(std::uint32_t ms) override {
-        slept.push_back(ms);
-        platform::ManualClock::sleep(ms);
-    }
-    std::vector<std::uint32_t> slept;
-};
 
 class CapturedConsole : public LoaderConsole {
   public:

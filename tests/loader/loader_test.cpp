@@ -14,7 +14,7 @@
 namespace {
 
 using loader_test::CapturedConsole;
-using loader_test::ManualClock;
+using platform::ManualClock;
 using loader_test::SimLine;
 
 const std::string kImage =

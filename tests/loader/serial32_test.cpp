@@ -12,7 +12,7 @@ namespace {
 
 using loader_test::CapturedConsole;
 using loader_test::FailingLine;
-using loader_test::ManualClock;
+using platform::ManualClock;
 
 // A port on COM3 over a FailingLine the test keeps a pointer to.
 struct PortFixture : testing::Test {
@@ -32,6 +32,25 @@ struct PortFixture : testing::Test {
     }
 };
 
+// Expects that, since `Sleeps` was made, the code slept exactly once for `ms`
+// milliseconds and moved the clock on by nothing else.
+struct Sleeps {
+    explicit Sleeps(const ManualClock& clock)
+        : clock(clock), count(clock.sleepCount()), elapsed(clock.elapsedMs()) {}
+    ::testing::AssertionResult onceFor(std::uint64_t ms) const {
+        const unsigned n = clock.sleepCount() - count;
+        const std::uint64_t moved = clock.elapsedMs() - elapsed;
+        if (n == 1 && moved == ms) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << n << " sleeps, " << moved << " ms in all; expected one of " << ms << " ms";
+    }
+    bool none() const { return clock.sleepCount() == count && clock.elapsedMs() == elapsed; }
+
+    const ManualClock& clock;
+    unsigned count;
+    std::uint64_t elapsed;
+};
+
 TEST_F(PortFixture, CharacterTimes) {
     struct Case {
         long baud;
@@ -41,18 +60,18 @@ TEST_F(PortFixture, CharacterTimes) {
                  {2400, 10, 50},  {9600, 160, 160}, {1200, 3, 30}};
     for (const Case& c : cases) {
         auto port = open(c.baud);
-        clock.slept.clear();
+        const Sleeps sleeps(clock);
         port->WaitChars(c.chars);
-        EXPECT_EQ(clock.slept, std::vector<unsigned>{c.ms}) << c.baud;
+        EXPECT_TRUE(sleeps.onceFor(c.ms)) << c.baud;
     }
 }
 
 TEST_F(PortFixture, ReadStringWaitsThenTakesWhatHasArrived) {
     auto port = open();
     ASSERT_TRUE(port->usable());
-    clock.slept.clear();
+    const Sleeps sleeps(clock);
     EXPECT_EQ(port->ReadString(40), "");
-    EXPECT_EQ(clock.slept, std::vector<unsigned>{40});
+    EXPECT_TRUE(sleeps.onceFor(40));
 
     line->input = "0123456789";
     EXPECT_EQ(port->ReadString(5), "0123");
@@ -65,14 +84,14 @@ TEST_F(PortFixture, ReadStringWaitsThenTakesWhatHasArrived) {
 TEST_F(PortFixture, SetSpeedAppliesTheRateAndDiscardsInput) {
     auto port = open();
     line->input = "junk";
-    clock.slept.clear();
+    const Sleeps sleeps(clock);
     EXPECT_EQ(port->SetSpeed(4800), 0);
     EXPECT_EQ(line->state.baud, 4800);
     EXPECT_EQ(line->state.bits, 8);
     EXPECT_EQ(line->state.stopBits, 2);
     EXPECT_TRUE(line->state.abortOnError);
     EXPECT_EQ(line->input, "");
-    EXPECT_EQ(clock.slept, std::vector<unsigned>{20});
+    EXPECT_TRUE(sleeps.onceFor(20));
     EXPECT_EQ(port->Baud(), 4800);
 
     port->IgnoreErrors();
@@ -153,6 +172,7 @@ TEST(SerialPort, AMissingDeviceIsUnusableWithoutMessage) {
     ManualClock clock;
     CapturedConsole console(clock);
     SerialServices services{console, clock, [](int, const std::string&) { return nullptr; }};
+    const Sleeps sleeps(clock);
     serial port(services, 12, 19200, pcs_NO_PARITY, 8, 1, 0, false);
     EXPECT_FALSE(port.usable());
     EXPECT_EQ(port.SetSpeed(9600), -1);
@@ -162,7 +182,7 @@ TEST(SerialPort, AMissingDeviceIsUnusableWithoutMessage) {
     port << std::string("abc");
     port.Drain(40);
     port.IgnoreErrors();
-    EXPECT_TRUE(clock.slept.empty());
+    EXPECT_TRUE(sleeps.none());
     EXPECT_EQ(console.text, "");
 }
 
