@@ -11,7 +11,8 @@
 #   image     a file beside this script, or make:BYTES:SEED[:linear] (flashImage make)
 #   args      flash32's options (the image file comes last)
 #   sim       vk40sim's options besides the line's (--pace --reply-delay 5 --erase-ms 100)
-#   outcome   "loads", or "exit N: TEXT" for exit code N and TEXT in the output
+#   outcome   "loads" (after a spoilt byte, only once the records were sent again), or
+#             "exit N: TEXT" for exit code N and TEXT in the output
 #   then      after a failure: "reload" (a clean load must give the exact flash),
 #             "reach" (flash32 -Z must find the instrument), "untouched" (no erase was
 #             asked for)
@@ -62,7 +63,7 @@ for n in 1 2 3 4 5 6 7 8; do export "VK40_COM$n=$tmp/no-such-port-$n"; done
 "$sim" --pty "$tmp/port" --seconds 300 --trace --flash-out "$tmp/flash.bin" \
     --pace --reply-delay 5 --erase-ms 100 "${simargs[@]}" 2>"$tmp/sim.log" &
 simpid=$!
-for _ in $(seq 200); do [ -f "$tmp/port" ] && break; sleep 0.05; done
+for _ in $(seq 1200); do [ -f "$tmp/port" ] && break; sleep 0.05; done
 [ -f "$tmp/port" ] || fail "vk40sim did not start"
 VK40_COM2=$(cat "$tmp/port")
 export VK40_COM2
@@ -80,9 +81,10 @@ flash32_with_keys() {
     (cd "$tmp" && exec script -qfec "exec $(printf '%q ' "$prog" "$@")" /dev/null <"$tmp/keys" >"$out" 2>&1) &
     local pid=$!
     exec 3>"$tmp/keys"
-    for _ in $(seq 600); do grep -q -- "$text" "$out" 2>/dev/null && break; sleep 0.05; done
+    for _ in $(seq 2400); do grep -q -- "$text" "$out" 2>/dev/null && break; sleep 0.05; done
     if [ "$what" = escape-after ]; then
-        printf '\033' >&3
+        # In a subshell: a flash32 that is gone already must not take this script along.
+        (printf '\033' >&3) 2>/dev/null
     else
         # script runs flash32 as its only child.
         kill -KILL "$(pgrep -P "$pid")"
@@ -113,6 +115,15 @@ if [ "$outcome" = loads ]; then
     [ "$rc" = 0 ] || fail "exit code $rc, expected 0"
     stop_sim
     flash_matches "the load"
+    # A spoilt byte must have been seen and the records sent again: else the row tried
+    # nothing.
+    case " ${simargs[*]:-} " in
+    *" --change-byte "* | *" --drop-bytes "*)
+        grep -q "Sending again from line" "$tmp/run1.out" ||
+            fail "the monitor never complained: the fault did not strike"
+        ;;
+    esac
+    [ -n "${FAULT_CASE_SHOW:-}" ] && cat "$tmp"/run*.out "$tmp/sim.log"
     exit 0
 fi
 want_rc=${outcome#exit }
