@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class PCLport {
   public:
@@ -35,4 +36,32 @@ class PCLport {
     virtual std::uint32_t read(std::uint8_t* buffer, std::uint32_t count) = 0;
     // Stops using the port; an implementation may keep the device held.
     virtual void close() = 0;
+};
+
+// The port of the PC's side of the link: a PCLport that can also wait, for the host link
+// (finding the instrument, waking it) and for the program's loop (sleeping between turns
+// until something comes).
+class PCLhostPort : public PCLport {
+  public:
+    using PCLport::read;
+
+    // Waits until the bytes queued for sending have left the PC, or the time the line
+    // needs for them (plus a second) has passed.
+    virtual void waitForTXcomplete() = 0;
+    // Takes up to `count` bytes, each allowed `timeoutMs` milliseconds to arrive; the
+    // first one that does not arrive in time ends the call. With 0, only what is already
+    // waiting is taken.
+    virtual std::uint32_t read(std::uint8_t* buffer, std::uint32_t count,
+                               std::uint32_t timeoutMs) = 0;
+    // Blocks until bytes wait to be read, or (with `keys`) a key press waits on the
+    // console, or `timeoutMs` milliseconds have passed; true when something came. A port
+    // that is not open only waits for keys and time.
+    virtual bool waitForInput(std::uint32_t timeoutMs, bool keys) = 0;
+    // From now on every open() takes this device, whatever the index it is given
+    // (a path on POSIX, a COM name on Windows); messages name it by `path`.
+    virtual void nameDevice(const std::string& path) = 0;
+    // How messages name the port of an index: "COM3", or the device it stands for.
+    virtual std::string portLabel(std::int32_t portIndex) const;
+    // Why the last open() failed, in words a user can act on ("" when not known).
+    virtual std::string openFailure() const { return {}; }
 };

@@ -188,6 +188,21 @@ void PCLink::timesSlice() {
     }
 }
 
+std::uint32_t PCLink::msUntilTimer() const {
+    switch (state) {
+        case LinkStarting:
+            return startLinkTimer.remaining();
+        case LinkUp: {
+            std::uint32_t ms =
+                std::min(keepAliveTimer.remaining(), receiveSilenceTimer.remaining());
+            if (!okToSend) ms = std::min(ms, retransmitTimer.remaining());
+            return ms;
+        }
+        default:
+            return UINT32_MAX;
+    }
+}
+
 // Reads the line until one frame is complete; true when a new frame is held.
 bool PCLink::receiveBytes() {
     std::uint8_t byte;

@@ -132,6 +132,10 @@ class PCLink {
 
     PCLlinkStateT linkState() const { return state; }
     bool receiveSilenceExpired() const { return receiveSilenceTimer.expired(); }
+    // Milliseconds until a timer of the link falls due (the start repeat while starting;
+    // keep-alive, retransmission and receive silence while up), 0 when one is due now,
+    // UINT32_MAX while the link is down. A program may sleep that long when no byte comes.
+    std::uint32_t msUntilTimer() const;
     bool readyToSend() const { return okToSend; }
     const PCLinkStatisticsT& statistics() const { return stats; }
 
