@@ -27,14 +27,7 @@ bool PCLportPC::open(std::int32_t index, std::uint32_t rate) {
         clock.sleep(kReopenPauseMs);
     } else {
         releaseDevice();
-        if (index < 0) return false;
-        try {
-            device.open(index);
-        } catch (const platform::SystemError&) {
-            releaseDevice();
-            return false;
-        }
-        portIndex = index;
+        if (!acquire(index)) return false;
     }
     platform::LineSettings settings;
     settings.baud = baud;
@@ -171,6 +164,52 @@ void PCLportPC::purgeTransmit() {
 
 void PCLportPC::close() {
     connected = false;
+}
+
+bool PCLportPC::acquire(std::int32_t index) {
+    if (index < 0) return false;
+    failure.clear();
+    try {
+        if (devicePath.empty())
+            device.open(index);
+        else
+            device.openDevice(devicePath);
+    } catch (const platform::SerialOpenError& e) {
+        failure = (devicePath.empty() ? platform::SerialDevice::portLabel(index) : devicePath) +
+                  ": " + e.reason();
+        releaseDevice();
+        return false;
+    } catch (const platform::SystemError& e) {
+        failure = e.what();
+        releaseDevice();
+        return false;
+    }
+    portIndex = index;
+    return true;
+}
+
+bool PCLportPC::waitForInput(std::uint32_t timeoutMs, bool keys) {
+    const platform::WaitSource input = [this, keys](std::uint32_t ms) {
+        try {
+            return device.waitReadableOrKey(ms, keys);
+        } catch (const platform::SystemError&) {
+            // A line fault: nothing is coming from the port, so the time passes.
+            if (ms > 0) clock.sleep(ms);
+            return false;
+        }
+    };
+    return clock.waitFor(timeoutMs, input);
+}
+
+void PCLportPC::nameDevice(const std::string& path) {
+    if (path == devicePath) return;
+    if (connected) close();
+    releaseDevice();
+    devicePath = path;
+}
+
+std::string PCLportPC::portLabel(std::int32_t index) const {
+    return devicePath.empty() ? PCLhostPort::portLabel(index) : devicePath;
 }
 
 void PCLportPC::releaseDevice() {

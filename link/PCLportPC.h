@@ -13,12 +13,13 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 
 #include "PCLport.h"
 #include "clock.h"
 #include "serial.h"
 
-class PCLportPC : public PCLport {
+class PCLportPC : public PCLhostPort {
   public:
     // Error codes printed after "PCLportPC::send failure code ".
     static constexpr int kSendQueueFull = -1;  // the transmit queue took no more
@@ -45,18 +46,28 @@ class PCLportPC : public PCLport {
     // Waits until the transmit queue has drained: 11 bit times per queued byte at the
     // current rate, in whole seconds, plus one second. Prints a message when bytes are
     // still waiting after that.
-    void waitForTXcomplete();
+    void waitForTXcomplete() override;
 
     // Takes up to `count` bytes, each allowed `timeoutMs` milliseconds to arrive (a
     // blocking wait on the port, through the clock); the first one that does not arrive
     // in time ends the call. With 0, only what is already waiting is taken.
-    std::uint32_t read(std::uint8_t* buffer, std::uint32_t count, std::uint32_t timeoutMs);
+    std::uint32_t read(std::uint8_t* buffer, std::uint32_t count, std::uint32_t timeoutMs) override;
+
+    // Waits on the port (and the keyboard) in the system, through the clock.
+    bool waitForInput(std::uint32_t timeoutMs, bool keys) override;
+    // From now on open() takes this device (a path on POSIX, "COM12" on Windows).
+    void nameDevice(const std::string& path) override;
+    std::string portLabel(std::int32_t portIndex) const override;
+    // The device and the reason of the last failed open: "COM4 (/dev/ttyUSB3): no such
+    // device".
+    std::string openFailure() const override { return failure; }
 
     // The 0-based index of the held device, -1 when none is held.
     std::int32_t heldPortIndex() const { return portIndex; }
 
   private:
     void releaseDevice();
+    bool acquire(std::int32_t index);
     bool takeByte(std::uint8_t& byte);
     void refreshLineStatus();
 
@@ -65,6 +76,8 @@ class PCLportPC : public PCLport {
     std::uint32_t baud = 0;
     platform::SerialDevice device;
     platform::LineErrors lineStatus;
+    std::string devicePath;  // nameDevice(); "" for the numbered ports
+    std::string failure;
     platform::Clock& clock;
     std::ostream& out;
 };

@@ -141,6 +141,10 @@ class SerialDevice {
     // bytes wait to be read. With 0 it only looks. A line that has hung up (the far end
     // of a pseudo-terminal closed) waits out the time-out and gives false.
     bool waitReadable(uint32_t timeoutMs);
+    // The same, and with `keys` also until a key press waits on the console (standard input
+    // being a terminal or console): the wait of a program that serves a port and the
+    // keyboard together. On a device that is not open it waits for a key, or the time-out.
+    bool waitReadableOrKey(uint32_t timeoutMs, bool keys);
     // Blocks until the transmit queue takes bytes again or timeoutMs milliseconds have
     // passed; true when write() can take at least one byte.
     bool waitWritable(uint32_t timeoutMs);

@@ -238,6 +238,30 @@ bool SerialDevice::waitReadable(uint32_t timeoutMs) {
     return pollFor(impl_->fd, POLLIN, timeoutMs, "wait " + name_);
 }
 
+bool SerialDevice::waitReadableOrKey(uint32_t timeoutMs, bool keys) {
+    pollfd p[2];
+    nfds_t n = 0;
+    if (isOpen()) p[n++] = pollfd{impl_->fd, POLLIN, 0};
+    if (keys && isatty(STDIN_FILENO)) p[n++] = pollfd{STDIN_FILENO, POLLIN, 0};
+    const uint32_t start = tickCountMs();
+    for (;;) {
+        const uint32_t spent = tickCountMs() - start;
+        const int left = spent >= timeoutMs ? 0 : static_cast<int>(timeoutMs - spent);
+        for (nfds_t i = 0; i < n; ++i) p[i].revents = 0;
+        const int ready = n > 0 ? poll(p, n, left) : 0;
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) throw systemError("wait " + name_);
+        if (n == 0 && left > 0) sleepMs(static_cast<uint32_t>(left));
+        if (ready == 0) return false;
+        for (nfds_t i = 0; i < n; ++i)
+            if (p[i].revents & POLLIN) return true;
+        // A line or terminal that has hung up reports itself at once on every call:
+        // nothing is coming, so the time is waited out.
+        sleepMs(static_cast<uint32_t>(left));
+        return false;
+    }
+}
+
 bool SerialDevice::waitWritable(uint32_t timeoutMs) {
     if (!isOpen()) return false;
     return pollFor(impl_->fd, POLLOUT, timeoutMs, "wait " + name_);

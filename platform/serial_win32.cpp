@@ -17,6 +17,47 @@ constexpr DWORD kTransmitQueue = 2048;
 // Wine lets it through; the port must stay exclusive to one SerialDevice either way.
 std::set<int> s_heldPorts;
 
+// The console's input handle when standard input is a console, else null.
+HANDLE consoleInput() {
+    const HANDLE h = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    return h != INVALID_HANDLE_VALUE && h != nullptr && GetConsoleMode(h, &mode) ? h : nullptr;
+}
+
+// Shift, Ctrl and their kin give no key to read, and would stay in the input for ever.
+bool isModifierKey(const KEY_EVENT_RECORD& key) {
+    if (key.uChar.AsciiChar != 0) return false;
+    switch (key.wVirtualKeyCode) {
+        case VK_SHIFT:
+        case VK_CONTROL:
+        case VK_MENU:
+        case VK_CAPITAL:
+        case VK_NUMLOCK:
+        case VK_SCROLL:
+        case VK_LWIN:
+        case VK_RWIN:
+        case VK_APPS:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Whether a key press waits in the console's input. Other events (mouse, focus, a key
+// let go) also wake a wait on the handle: they are taken out, so that the handle does not
+// stay signalled for nothing.
+bool consoleKeyWaiting(HANDLE console) {
+    for (;;) {
+        INPUT_RECORD record;
+        DWORD n = 0;
+        if (!PeekConsoleInputA(console, &record, 1, &n) || n == 0) return false;
+        if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown &&
+            !isModifierKey(record.Event.KeyEvent))
+            return true;
+        if (!ReadConsoleInputA(console, &record, 1, &n)) return false;
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> serialPortTable(const std::string&, const std::string&) {
@@ -325,6 +366,25 @@ size_t SerialDevice::outputWaiting() {
 
 bool SerialDevice::waitReadable(uint32_t timeoutMs) {
     if (!isOpen()) return false;
+    return waitReadableOrKey(timeoutMs, false);
+}
+
+bool SerialDevice::waitReadableOrKey(uint32_t timeoutMs, bool keys) {
+    const HANDLE console = keys ? consoleInput() : nullptr;
+    if (console != nullptr && consoleKeyWaiting(console)) return true;
+    if (!isOpen()) {
+        if (console == nullptr) {
+            Sleep(timeoutMs);
+            return false;
+        }
+        const DWORD start = GetTickCount();
+        for (;;) {
+            const DWORD spent = GetTickCount() - start;
+            if (spent >= timeoutMs) return false;
+            if (WaitForSingleObject(console, timeoutMs - spent) != WAIT_OBJECT_0) return false;
+            if (consoleKeyWaiting(console)) return true;
+        }
+    }
     Impl& d = *impl_;
     const std::string context = "wait " + name_;
     if (d.status(context).cbInQue > 0) return true;
@@ -352,11 +412,16 @@ bool SerialDevice::waitReadable(uint32_t timeoutMs) {
         if (d.status(context).cbInQue > 0) return true;
         const DWORD spent = GetTickCount() - start;
         if (spent >= timeoutMs) return false;
-        if (d.waitPending &&
-            WaitForSingleObject(d.waitOverlapped.hEvent, timeoutMs - spent) == WAIT_OBJECT_0) {
+        if (!d.waitPending) continue;
+        const HANDLE handles[2] = {d.waitOverlapped.hEvent, console};
+        const DWORD woke =
+            WaitForMultipleObjects(console != nullptr ? 2 : 1, handles, FALSE, timeoutMs - spent);
+        if (woke == WAIT_OBJECT_0) {
             DWORD unused = 0;
             GetOverlappedResult(d.handle, &d.waitOverlapped, &unused, FALSE);
             d.waitPending = false;
+        } else if (woke == WAIT_OBJECT_0 + 1 && consoleKeyWaiting(console)) {
+            return true;
         }
     }
 }

@@ -258,3 +258,41 @@ TEST_F(PCLportPty, DestructionReleasesTheDevice) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PCLportPty, WaitForInputEndsWhenBytesWaitAndOtherwiseTakesItsTime) {
+    EXPECT_FALSE(port.waitForInput(200, false)) << "no port open: only the time passes";
+    EXPECT_EQ(200u, clock.elapsedMs());
+    ASSERT_TRUE(port.open(kCom1, 19200));
+    EXPECT_FALSE(port.waitForInput(300, false));
+    EXPECT_EQ(500u, clock.elapsedMs());
+    com1.write(std::string("x"));
+    waitForInput(com1, 1);
+    EXPECT_TRUE(port.waitForInput(300, false));
+    EXPECT_EQ(500u, clock.elapsedMs());
+    std::uint8_t byte = 0;
+    ASSERT_TRUE(port.getByte(byte));
+    EXPECT_EQ('x', byte);
+}
+
+TEST_F(PCLportPty, ADeviceNamedByPathAndWhyAnOpenFailed) {
+    EXPECT_FALSE(port.open(kCom3, 19200));
+    EXPECT_EQ("COM3 (/nonexistent/vk40-com3): no such device", port.openFailure());
+    EXPECT_EQ("COM3", port.portLabel(kCom3));
+
+    port.nameDevice(com2.slavePath());
+    ASSERT_TRUE(port.open(0, 19200));
+    EXPECT_EQ(com2.slavePath(), port.portLabel(0));
+    EXPECT_TRUE(port.send(reinterpret_cast<const std::uint8_t*>("hi"), 2));
+    port.waitForTXcomplete();
+    EXPECT_EQ("hi", com2.readFor(2, 1000));
+    EXPECT_FALSE(deviceFree(kCom2));
+
+    port.nameDevice("/nonexistent/vk40-other");
+    EXPECT_TRUE(deviceFree(kCom2)) << "naming another device lets the held one go";
+    EXPECT_FALSE(port.open(0, 19200));
+    EXPECT_EQ("/nonexistent/vk40-other: no such device", port.openFailure());
+}
+
+}  // namespace
