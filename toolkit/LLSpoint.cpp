@@ -15,8 +15,25 @@ std::istream& operator>>(std::istream& ins, NavLatLongPoint& pt) {
     return ins;
 }
 
+void ReadStandardPoint(TextCursor& in, NavLatLongPoint& pt) {
+    const NAVLatLongT lat = ParseStandardLatLong(in, 'N', 'S', LatitudeT::maxDegrees);
+    EatCharacter(in, ',', true);
+    const NAVLatLongT lon = ParseStandardLatLong(in, 'E', 'W', LongitudeT::maxDegrees);
+    pt = NavLatLongPoint(lat, lon);
+}
+
+void AppendPointText(std::string& out, const NavLatLongPoint& pt) {
+    char text[2 * kMaxLatLongText + 1];
+    char* p = PutLatLongText(text, pt.latitude.ll, 'N', 'S', LatitudeT::maxDegrees);
+    *p++ = ' ';
+    p = PutLatLongText(p, pt.longitude.ll, 'E', 'W', LongitudeT::maxDegrees);
+    out.append(text, p);
+}
+
 std::ostream& operator<<(std::ostream& os, const NavLatLongPoint& pt) {
-    return os << pt.latitude << ' ' << pt.longitude;
+    std::string text;
+    AppendPointText(text, pt);
+    return os << text;
 }
 
 LLS_two_points::LLS_two_points(const LLSpoint& pt1, const LLSpoint& pt2)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <istream>
 #include <ostream>
+#include <string>
 
 #include "ParsTool.h"
 
@@ -108,8 +109,12 @@ std::ostream& operator<<(std::ostream& os, const latLongBase<P, M, D>& v) {
 
 // Latitude, then longitude, separated by blanks or one comma.
 std::istream& operator>>(std::istream& ins, NavLatLongPoint& pt);
+// The same from a cursor, both angles in the Standard form. On a throw pt is unchanged.
+void ReadStandardPoint(TextCursor& in, NavLatLongPoint& pt);
 // The point printer: "49:59.067 N 011:38.317 E".
 std::ostream& operator<<(std::ostream& os, const NavLatLongPoint& pt);
+// The same text appended to `out`.
+void AppendPointText(std::string& out, const NavLatLongPoint& pt);
 
 // A position for geodesy.
 class LLSpoint {

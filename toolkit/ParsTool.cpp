@@ -1,9 +1,11 @@
 #include "ParsTool.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <stdexcept>
 
@@ -85,80 +87,222 @@ void EatString(std::istream& ins, const std::string& s_wanted, const std::string
     if (token != s_wanted) fail("Expecting '" + s_wanted + "', but found '" + token + "'");
 }
 
-int LatLongSign(std::istream& ins, char plusTag, char minusTag) {
-    char c = 0;
-    if (extractNonBlank(ins, c)) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (c == plusTag) return 1;
-        if (c == minusTag) return -1;
-    }
-    fail(std::string("Expecting '") + plusTag + "' or '" + minusTag + "'");
-}
-
 namespace {
 
 constexpr long long kPerDegree = 360000;
 constexpr long long kPerMinute = 6000;
 constexpr long long kPerSecond = 100;
 
+bool isDigit(int c) {
+    return c >= '0' && c <= '9';
+}
+
+// toupper of the C locale, which is the only one the programs run in.
+char upper(int c) {
+    return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+}
+
+[[noreturn]] void failOutOfRange(const char* field, const std::string& value) {
+    fail(std::string(field) + " out of range (" + value + ")");
+}
+
 // The magnitude bound keeps every sum far inside 32 bits whatever a file holds; a
 // negative count within the bound passes, as it always has in the Standard format.
 void checkDegrees(long long degrees, int maxDegrees) {
-    if (degrees >= maxDegrees || degrees <= -maxDegrees) fail("'Degrees' out of range");
+    if (degrees >= maxDegrees || degrees <= -maxDegrees)
+        failOutOfRange("Degrees", std::to_string(degrees));
 }
 
 void checkMinutes(long long minutes) {
-    if (minutes < 0 || minutes > 59) fail("'Minutes' out of range");
+    if (minutes < 0 || minutes > 59) failOutOfRange("Minutes", std::to_string(minutes));
 }
 
 void checkSeconds(long long seconds) {
-    if (seconds < 0 || seconds > 59) fail("'Seconds' out of range");
+    if (seconds < 0 || seconds > 59) failOutOfRange("Seconds", std::to_string(seconds));
 }
 
-int readInt(std::istream& ins, const char* notFound) {
-    int v = 0;
-    if (!(ins >> v)) fail(notFound);
-    return v;
+// The Standard reader takes its characters from a stream or from a TextCursor.
+class StreamInput {
+  public:
+    explicit StreamInput(std::istream& ins) : is(ins) {}
+    int Peek() { return is.peek(); }
+    int Get() { return is.get(); }
+    void SkipBlanks() { is >> std::ws; }
+
+  private:
+    std::istream& is;
+};
+
+// An int as an input stream reads one: blanks, an optional sign, digits; none, or one
+// beyond the range of int, is not found.
+template <class In>
+int readInt(In& in, const char* notFound) {
+    in.SkipBlanks();
+    int c = in.Peek();
+    bool negative = false;
+    if (c == '+' || c == '-') {
+        negative = c == '-';
+        in.Get();
+        c = in.Peek();
+    }
+    if (!isDigit(c)) fail(notFound);
+    long long v = 0;
+    do {
+        in.Get();
+        v = v * 10 + (c - '0');
+        if (v > 2147483648LL) v = 2147483649LL;  // beyond int either way; stop growing
+        c = in.Peek();
+    } while (isDigit(c));
+    if (negative) v = -v;
+    if (v > 2147483647LL || v < -2147483648LL) fail(notFound);
+    return static_cast<int>(v);
 }
 
-// The digits after the point, as a fraction of a minute. Read by hand rather than as a
+template <class In>
+bool nextNonBlank(In& in, int& c) {
+    in.SkipBlanks();
+    c = in.Get();
+    return c != EOF;
+}
+
+template <class In>
+int latLongSign(In& in, char plusTag, char minusTag) {
+    int c = 0;
+    if (nextNonBlank(in, c)) {
+        c = upper(c);
+        if (c == plusTag) return 1;
+        if (c == minusTag) return -1;
+    }
+    fail(std::string("Expecting '") + plusTag + "' or '" + minusTag + "'");
+}
+
+// The units that the digits after the point of "deg:min." add: the fraction of a minute,
+// truncated, not rounded (".009" gives 53 units because 0.009 * 6000 falls just below 54
+// in double precision). False when there are no digits. Read by hand rather than as a
 // floating-point number so that a hemisphere letter written right after them
 // ("038.317E") is not taken for an exponent.
-double readFraction(std::istream& ins) {
-    std::string digits = "0.";
-    while (ins.peek() != EOF && std::isdigit(ins.peek())) digits += static_cast<char>(ins.get());
+bool fractionOfMinuteUnits(const char* digits, std::size_t n, long long& units) {
+    char text[40] = "0.";
+    n = std::min(n, sizeof text - 2);  // far beyond double's digits
+    std::memcpy(text + 2, digits, n);
     double fraction = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), fraction);
-    if (digits.size() == 2 || ec != std::errc() || end != digits.data() + digits.size())
-        fail("'Fraction of Minutes' not found");
-    return fraction;
+    const auto [end, ec] = std::from_chars(text, text + 2 + n, fraction);
+    if (n == 0 || ec != std::errc() || end != text + 2 + n) return false;
+    units = static_cast<int>(fraction * static_cast<double>(kPerMinute));
+    return true;
 }
 
-// 49:59.067 N, 52:51:41 N
-long long parseStandard(std::istream& ins, char plusTag, char minusTag, int maxDegrees) {
-    const int degrees = readInt(ins, "'Degrees' not found");
+template <class In>
+long long readFractionOfMinute(In& in) {
+    char digits[40];
+    std::size_t n = 0;
+    while (isDigit(in.Peek())) {
+        const int c = in.Get();
+        if (n < sizeof digits) digits[n++] = static_cast<char>(c);
+    }
+    long long units = 0;
+    if (!fractionOfMinuteUnits(digits, n, units)) fail("'Fraction of Minutes' not found");
+    return units;
+}
+
+// Seconds after "deg:min:", whole or with decimals ("57.79"), in hundredths: the first
+// two decimals are exact in the unit, further ones are dropped (truncated, as the
+// fraction of a minute is).
+template <class In>
+long long readSeconds(In& in) {
+    const int seconds = readInt(in, "'Seconds' not found");
+    if (in.Peek() != '.') {
+        checkSeconds(seconds);
+        return seconds * kPerSecond;
+    }
+    in.Get();
+    std::string decimals;
+    while (isDigit(in.Peek())) decimals += static_cast<char>(in.Get());
+    if (decimals.empty()) fail("'Seconds' not found");
+    if (seconds < 0 || seconds > 59)
+        failOutOfRange("Seconds", std::to_string(seconds) + "." + decimals);
+    long long hundredths = (decimals[0] - '0') * 10;
+    if (decimals.size() > 1) hundredths += decimals[1] - '0';
+    return seconds * kPerSecond + hundredths;
+}
+
+// 49:59.067 N, 52:51:41 N, 41:49:57.79 N
+template <class In>
+long long parseStandard(In& in, char plusTag, char minusTag, int maxDegrees) {
+    const int degrees = readInt(in, "'Degrees' not found");
     checkDegrees(degrees, maxDegrees);
     long long value = degrees * kPerDegree;
 
-    char c = 0;
-    if (!extractNonBlank(ins, c) || c != ':') fail("Expected ':'");
-    const int minutes = readInt(ins, "'Minutes' not found");
+    int c = 0;
+    if (!nextNonBlank(in, c) || c != ':') fail("Expected ':'");
+    const int minutes = readInt(in, "'Minutes' not found");
     checkMinutes(minutes);
     value += minutes * kPerMinute;
 
-    if (!extractNonBlank(ins, c)) c = 0;
+    if (!nextNonBlank(in, c)) c = 0;
     if (c == ':') {
-        const int seconds = readInt(ins, "'Seconds' not found");
-        checkSeconds(seconds);
-        value += seconds * kPerSecond;
+        value += readSeconds(in);
     } else if (c == '.') {
-        // Truncated, not rounded: ".009" gives 53 units because 0.009 * 6000 falls just
-        // below 54 in double precision.
-        value += static_cast<int>(readFraction(ins) * static_cast<double>(kPerMinute));
+        value += readFractionOfMinute(in);
     } else {
         fail("Expected ':' or '.' after deg:min");
     }
-    return value * LatLongSign(ins, plusTag, minusTag);
+    return value * latLongSign(in, plusTag, minusTag);
+}
+
+// A number of 1 to maxDigits digits at p, not followed by another digit; p moves past it.
+inline bool shortNumber(const char*& p, const char* e, int maxDigits, int& v) {
+    const char* q = p;
+    const char* const stop = e - q > maxDigits ? q + maxDigits : e;
+    int n = 0;
+    while (q != stop && static_cast<unsigned>(*q - '0') < 10u) n = n * 10 + (*q++ - '0');
+    if (q == p || (q != e && static_cast<unsigned>(*q - '0') < 10u)) return false;
+    p = q;
+    v = n;
+    return true;
+}
+
+// "52:51:41 N", "49:59.067 N", "41:49:57.79 N" as files mostly write them, read straight
+// from the characters: the OpenAir reader reads every point of a file. Whatever else
+// (blanks inside, a sign, a long number, a value out of range, an error) is left to
+// parseStandard, which gives the same value or the message; false then, and the cursor
+// has not moved.
+bool parseStandardQuickly(TextCursor& in, char plusTag, char minusTag, int maxDegrees,
+                          long long& value) {
+    const char* p = in.Position();
+    const char* const e = in.End();
+    while (p != e && *p == ' ') ++p;
+    int degrees = 0, minutes = 0;
+    if (!shortNumber(p, e, 3, degrees) || degrees >= maxDegrees || p == e || *p++ != ':')
+        return false;
+    if (!shortNumber(p, e, 2, minutes) || minutes > 59 || p == e) return false;
+    long long units = 0;
+    if (*p == ':') {
+        ++p;
+        int seconds = 0;
+        if (!shortNumber(p, e, 2, seconds) || seconds > 59) return false;
+        units = seconds * kPerSecond;
+        if (p != e && *p == '.') {
+            const char* decimals = ++p;
+            while (p != e && isDigit(*p)) ++p;
+            if (p == decimals) return false;
+            units += (decimals[0] - '0') * 10 + (p - decimals > 1 ? decimals[1] - '0' : 0);
+        }
+    } else if (*p == '.') {
+        const char* digits = ++p;
+        while (p != e && isDigit(*p)) ++p;
+        if (!fractionOfMinuteUnits(digits, static_cast<std::size_t>(p - digits), units))
+            return false;
+    } else {
+        return false;
+    }
+    while (p != e && *p == ' ') ++p;
+    if (p == e) return false;
+    const char letter = upper(static_cast<unsigned char>(*p++));
+    if (letter != plusTag && letter != minusTag) return false;
+    value = (degrees * kPerDegree + minutes * kPerMinute + units) * (letter == plusTag ? 1 : -1);
+    in.MoveTo(p);
+    return true;
 }
 
 // N495959, E0113819
@@ -183,21 +327,27 @@ long long parseStrePla(std::istream& ins, int maxDegrees) {
     // The sign is taken from the text, so that "-0:14:35" is west of the meridian too.
     ins >> std::ws;
     const bool minusWritten = ins.peek() == '-';
-    long long degrees = readInt(ins, "'Degrees' not found");
+    StreamInput in(ins);
+    long long degrees = readInt(in, "'Degrees' not found");
     checkDegrees(degrees, maxDegrees);
     const int sign = (minusWritten || degrees < 0) ? -1 : 1;
     if (degrees < 0) degrees = -degrees;
 
     EatCharacter(ins, ':', false);
-    const int minutes = readInt(ins, "'Minutes' not found");
+    const int minutes = readInt(in, "'Minutes' not found");
     checkMinutes(minutes);
     EatCharacter(ins, ':', false);
-    const int seconds = readInt(ins, "'Seconds' not found");
+    const int seconds = readInt(in, "'Seconds' not found");
     checkSeconds(seconds);
     return (degrees * kPerDegree + minutes * kPerMinute + seconds * kPerSecond) * sign;
 }
 
 }  // namespace
+
+int LatLongSign(std::istream& ins, char plusTag, char minusTag) {
+    StreamInput in(ins);
+    return latLongSign(in, plusTag, minusTag);
+}
 
 std::istream& ParseLatLong(std::istream& ins, NAVLatLongT& ll, const char plusTag,
                            const char minusTag, const int maxDegrees,
@@ -206,9 +356,11 @@ std::istream& ParseLatLong(std::istream& ins, NAVLatLongT& ll, const char plusTa
     ins.flags(std::ios::dec | std::ios::skipws);
     long long value = 0;
     switch (parseFormat) {
-        case Standard:
-            value = parseStandard(ins, plusTag, minusTag, maxDegrees);
+        case Standard: {
+            StreamInput in(ins);
+            value = parseStandard(in, plusTag, minusTag, maxDegrees);
             break;
+        }
         case TimNP:
             value = parseTimNP(ins, plusTag, minusTag, maxDegrees);
             break;
@@ -219,26 +371,132 @@ std::istream& ParseLatLong(std::istream& ins, NAVLatLongT& ll, const char plusTa
             fail("Unknown lat/long parsing format");
     }
     // Only a degree limit far beyond any caller's (90, 180) could leave 32 bits.
-    if (value > INT32_MAX || value < INT32_MIN) fail("'Degrees' out of range");
+    if (value > INT32_MAX || value < INT32_MIN)
+        failOutOfRange("Degrees", std::to_string(value / kPerDegree));
     ll = static_cast<NAVLatLongT>(value);
     return ins;
 }
 
-std::string LatLongText(NAVLatLongT ll, char plusTag, char minusTag, int maxDegrees) {
+namespace {
+
+// "00" to "99".
+const char kTwoDigits[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+char* putTwoDigits(char* p, unsigned v) {
+    p[0] = kTwoDigits[2 * v];
+    p[1] = kTwoDigits[2 * v + 1];
+    return p + 2;
+}
+
+}  // namespace
+
+char* PutLatLongText(char* p, NAVLatLongT ll, char plusTag, char minusTag, int maxDegrees) {
     char letter = plusTag;
-    long long a = ll;  // wide, so that the most negative value can be negated
-    if (a < 0) {
+    // Unsigned, so that the most negative value can be negated.
+    std::uint32_t a = static_cast<std::uint32_t>(ll);
+    if (ll < 0) {
         letter = minusTag;
-        a = -a;
+        a = 0u - a;
     }
-    const int degrees = static_cast<int>(a / kPerDegree);
-    const int r = static_cast<int>(a % kPerDegree);
-    const int minutes = static_cast<int>(r / kPerMinute);
-    const int thousandths = static_cast<int>((r - minutes * kPerMinute) / 6);  // truncated
-    char text[40];
-    std::snprintf(text, sizeof text, maxDegrees > 100 ? "%03d:%02d.%03d %c" : "%02d:%02d.%03d %c",
-                  degrees, minutes, thousandths, letter);
+    const std::uint32_t degrees = a / kPerDegree;
+    const std::uint32_t r = a % kPerDegree;
+    const std::uint32_t minutes = r / kPerMinute;
+    const std::uint32_t thousandths = (r - minutes * kPerMinute) / 6;  // truncated
+    if (degrees >= 1000)
+        p = putTwoDigits(p, degrees / 100);
+    else if (degrees >= 100 || maxDegrees > 100)
+        *p++ = static_cast<char>('0' + degrees / 100);
+    p = putTwoDigits(p, degrees % 100);
+    *p++ = ':';
+    p = putTwoDigits(p, minutes);
+    *p++ = '.';
+    *p++ = static_cast<char>('0' + thousandths / 100);
+    p = putTwoDigits(p, thousandths % 100);
+    *p++ = ' ';
+    *p++ = letter;
+    return p;
+}
+
+void AppendLatLongText(std::string& out, NAVLatLongT ll, char plusTag, char minusTag,
+                       int maxDegrees) {
+    char text[kMaxLatLongText];
+    out.append(text, PutLatLongText(text, ll, plusTag, minusTag, maxDegrees));
+}
+
+std::string LatLongText(NAVLatLongT ll, char plusTag, char minusTag, int maxDegrees) {
+    std::string text;
+    AppendLatLongText(text, ll, plusTag, minusTag, maxDegrees);
     return text;
+}
+
+// ---- Text cursor -----------------------------------------------------------------
+
+void EatCharacter(TextCursor& in, char c_wanted, bool optional) {
+    in.SkipBlanks();
+    if (in.Peek() == static_cast<unsigned char>(c_wanted)) {
+        in.Get();
+        return;
+    }
+    if (!optional) fail(std::string("Expecting '") + c_wanted + "'");
+}
+
+int LatLongSign(TextCursor& in, char plusTag, char minusTag) {
+    return latLongSign(in, plusTag, minusTag);
+}
+
+NAVLatLongT ParseStandardLatLong(TextCursor& in, char plusTag, char minusTag, int maxDegrees) {
+    long long value = 0;
+    if (parseStandardQuickly(in, plusTag, minusTag, maxDegrees, value))
+        return static_cast<NAVLatLongT>(value);
+    value = parseStandard(in, plusTag, minusTag, maxDegrees);
+    if (value > INT32_MAX || value < INT32_MIN)
+        failOutOfRange("Degrees", std::to_string(value / kPerDegree));
+    return static_cast<NAVLatLongT>(value);
+}
+
+bool ReadDouble(TextCursor& in, double& value) {
+    in.SkipBlanks();
+    char text[64];
+    std::size_t n = 0;
+    auto take = [&] {
+        const int c = in.Get();
+        if (n < sizeof text) text[n++] = static_cast<char>(c);
+    };
+    bool negative = false;
+    if (in.Peek() == '+' || in.Peek() == '-') negative = in.Get() == '-';
+    bool digits = false;
+    while (isDigit(in.Peek())) {
+        take();
+        digits = true;
+    }
+    if (in.Peek() == '.') {
+        take();
+        while (isDigit(in.Peek())) {
+            take();
+            digits = true;
+        }
+    }
+    if (!digits) return false;
+    if (in.Peek() == 'e' || in.Peek() == 'E') {
+        // An exponent counts only with its digits ("1e5"); "1e" is the number 1.
+        TextCursor probe = in;
+        probe.Get();
+        if (probe.Peek() == '+' || probe.Peek() == '-') probe.Get();
+        if (isDigit(probe.Peek())) {
+            take();
+            if (in.Peek() == '+' || in.Peek() == '-') take();
+            while (isDigit(in.Peek())) take();
+        }
+    }
+    if (n >= sizeof text) return false;
+    double v = 0;
+    const auto [end, ec] = std::from_chars(text, text + n, v);
+    if (ec != std::errc() || end != text + n) return false;
+    value = negative ? -v : v;
+    return true;
 }
 
 void latLongTest() {

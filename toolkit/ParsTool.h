@@ -8,12 +8,14 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <istream>
 #include <list>
 #include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 // An angle in 1/100 arc-second: 360000 per degree, 6000 per minute, 100 per second;
 // north and east positive.
@@ -64,13 +66,15 @@ int LatLongSign(std::istream& ins, char plusTag, char minusTag);
 
 // Reads one angle in parseFormat (latitude: 'N', 'S', 90; longitude: 'E', 'W', 180).
 // Replaces the stream's format flags by decimal numbers and skipping of white space.
-// Throws std::invalid_argument: "'Degrees' not found", "'Degrees' out of range",
-// "Expected ':'", "'Minutes' not found", "'Minutes' out of range", "'Seconds' not found",
-// "'Seconds' out of range", "'Fraction of Minutes' not found",
-// "Expected ':' or '.' after deg:min", "Unknown lat/long parsing format", and the
-// messages of LatLongSign and EatCharacter. Degrees whose magnitude reaches maxDegrees,
-// and negative minutes or seconds, are out of range. On a throw ll may hold a partial
-// result.
+// The Standard form takes whole or decimal seconds ("41:49:57.79 N": hundredths of a
+// second are the unit, further digits are dropped) or decimal minutes ("50:12.4 N").
+// Throws std::invalid_argument: "'Degrees' not found", "Expected ':'",
+// "'Minutes' not found", "'Seconds' not found", "'Fraction of Minutes' not found",
+// "Expected ':' or '.' after deg:min", "Unknown lat/long parsing format", the messages
+// of LatLongSign and EatCharacter, and for a field out of range its name and value:
+// "Degrees out of range (90)", "Minutes out of range (60)", "Seconds out of range (60.5)".
+// Degrees whose magnitude reaches maxDegrees, and minutes or seconds below 0 or from
+// 60 on, are out of range. On a throw ll may hold a partial result.
 std::istream& ParseLatLong(std::istream& ins, NAVLatLongT& ll, const char plusTag,
                            const char minusTag, const int maxDegrees,
                            const LatLongParseFormatT parseFormat);
@@ -78,6 +82,50 @@ std::istream& ParseLatLong(std::istream& ins, NAVLatLongT& ll, const char plusTa
 // "DD:MM.mmm L" (degrees in 3 digits when maxDegrees > 100): thousandths of a minute
 // truncated, letter minusTag for negative values, plusTag otherwise.
 std::string LatLongText(NAVLatLongT ll, char plusTag, char minusTag, int maxDegrees);
+// The same text appended to `out`.
+void AppendLatLongText(std::string& out, NAVLatLongT ll, char plusTag, char minusTag,
+                       int maxDegrees);
+// The same text written at p, which has room for kMaxLatLongText characters; returns the
+// end of the text (no terminator). Written by hand: the OpenAir reader's trace and
+// listing print every point of a file.
+constexpr int kMaxLatLongText = 16;
+char* PutLatLongText(char* p, NAVLatLongT ll, char plusTag, char minusTag, int maxDegrees);
+
+// ---- Text cursor -------------------------------------------------------------------
+
+// A read position in one line of text: what a reader uses instead of a string stream
+// where speed counts. Blanks are the C locale's white space. The text must outlive it.
+class TextCursor {
+  public:
+    TextCursor(const char* begin, const char* end) : p(begin), e(end) {}
+    explicit TextCursor(std::string_view s) : p(s.data()), e(s.data() + s.size()) {}
+
+    int Peek() const { return p == e ? EOF : static_cast<unsigned char>(*p); }
+    int Get() { return p == e ? EOF : static_cast<unsigned char>(*p++); }
+    void SkipBlanks() {
+        while (p != e && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
+    }
+    bool AtEnd() const { return p == e; }
+    // What is left, from the read position on.
+    std::string Rest() const { return std::string(p, e); }
+    const char* Position() const { return p; }
+    const char* End() const { return e; }
+    void MoveTo(const char* to) { p = to; }
+
+  private:
+    const char* p;
+    const char* e;
+};
+
+// EatCharacter, LatLongSign and ParseLatLong on a cursor, with the same messages; the
+// angle is read in the Standard form.
+void EatCharacter(TextCursor& in, char c_wanted, bool optional);
+int LatLongSign(TextCursor& in, char plusTag, char minusTag);
+NAVLatLongT ParseStandardLatLong(TextCursor& in, char plusTag, char minusTag, int maxDegrees);
+
+// A decimal number as an input stream reads a double ("12", "-4.5", ".5", "1e3"),
+// after blanks. Returns false, having read the blanks and any sign, when there is none.
+bool ReadDouble(TextCursor& in, double& value);
 
 // Self-test of lat/long parsing and printing in the current formats, on standard
 // output (the converters run it in verbose mode).

@@ -212,7 +212,9 @@ TEST(AirFileParse, ErrorsThatAbandonAnAirspace) {
         {"WIDTH=0", "Width must be a number greater than zero"},
         {"WIDTH=-2", "Width must be a number greater than zero"},
         {"POINT=X500000 E0110000", "Expecting 'N' or 'S'"},
-        {"POINT=N900000 E0110000", "'Degrees' out of range"},
+        {"POINT=N900000 E0110000", "Degrees out of range (90)"},
+        {"POINT=N506000 E0110000", "Minutes out of range (60)"},
+        {"POINT=N500060 E0110000", "Seconds out of range (60)"},
         {"INCLUDE=maybe", "Illegal 'INCLUDE' parameter"},
     };
     for (const auto& c : cases) {
@@ -228,7 +230,7 @@ TEST(AirFileParse, ErrorsThatAbandonAnAirspace) {
     }
 }
 
-TEST(AirFileParse, TheThousandTwentyFourthPointAbandonsTheAirspace) {
+TEST(AirFileParse, ALongOutlineIsKeptWhole) {
     std::string text = "TITLE=Big\n";
     for (int i = 0; i < 1030; ++i) {
         char line[40];

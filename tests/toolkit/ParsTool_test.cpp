@@ -5,6 +5,7 @@
 #include "assert_failure.h"
 
 #include <climits>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -192,6 +193,25 @@ TEST_P(ParseLatLongTest, ReadsValueOrThrowsItsMessage) {
     }
 }
 
+// The cursor reads the Standard form with the same values and messages.
+TEST_P(ParseLatLongTest, TheCursorReadsTheStandardFormAlike) {
+    const AngleCase& c = GetParam();
+    if (c.format != Standard) GTEST_SKIP() << "the cursor reads the Standard form only";
+    const std::string text = c.text;
+    TextCursor in(text);
+    NAVLatLongT ll = -12345;
+    auto parse = [&] {
+        ll = c.latitude ? ParseStandardLatLong(in, 'N', 'S', 90)
+                        : ParseStandardLatLong(in, 'E', 'W', 180);
+    };
+    if (c.error) {
+        EXPECT_EQ(thrownBy(parse), c.error);
+    } else {
+        EXPECT_NO_THROW(parse());
+        EXPECT_EQ(ll, c.value);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Standard, ParseLatLongTest,
     testing::Values(
@@ -206,22 +226,30 @@ INSTANTIATE_TEST_SUITE_P(
         ok(Standard, true, "89:59:59 N", 89 * deg + 59 * min + 59 * sec),
         ok(Standard, false, "179:59:59 W", -(179 * deg + 59 * min + 59 * sec)),
         ok(Standard, true, "-1:00.000 N", -deg),  // a written minus is not a hemisphere
-        bad(Standard, true, "90:00:00 N", "'Degrees' out of range"),
-        bad(Standard, false, "180:00.000 E", "'Degrees' out of range"),
-        bad(Standard, true, "-90:00:00 N", "'Degrees' out of range"),
-        bad(Standard, true, "-2147483648:00:00 N", "'Degrees' out of range"),
+        bad(Standard, true, "90:00:00 N", "Degrees out of range (90)"),
+        bad(Standard, false, "180:00.000 E", "Degrees out of range (180)"),
+        bad(Standard, true, "-90:00:00 N", "Degrees out of range (-90)"),
+        bad(Standard, true, "-2147483648:00:00 N", "Degrees out of range (-2147483648)"),
         bad(Standard, true, "99999999999:00:00 N", "'Degrees' not found"),
         bad(Standard, true, "N", "'Degrees' not found"),
         bad(Standard, true, "49 N", "Expected ':'"), bad(Standard, true, "49", "Expected ':'"),
         bad(Standard, true, "49:x", "'Minutes' not found"),
-        bad(Standard, true, "49:60.0 N", "'Minutes' out of range"),
-        bad(Standard, true, "49:-1.000 N", "'Minutes' out of range"),
-        bad(Standard, true, "49:-2147483648.000 N", "'Minutes' out of range"),
+        bad(Standard, true, "49:60.0 N", "Minutes out of range (60)"),
+        bad(Standard, true, "49:-1.000 N", "Minutes out of range (-1)"),
+        bad(Standard, true, "49:-2147483648.000 N", "Minutes out of range (-2147483648)"),
         bad(Standard, true, "49:59 N", "Expected ':' or '.' after deg:min"),
         bad(Standard, true, "49:59", "Expected ':' or '.' after deg:min"),
         bad(Standard, true, "49:59:x N", "'Seconds' not found"),
-        bad(Standard, true, "49:59:60 N", "'Seconds' out of range"),
-        bad(Standard, true, "49:59:-1 N", "'Seconds' out of range"),
+        // Decimal seconds: hundredths are the unit, further digits are dropped.
+        ok(Standard, true, "41:49:57.79 N", 41 * deg + 49 * min + 5779),
+        ok(Standard, false, "021:43:25.8 E", 21 * deg + 43 * min + 2580),
+        ok(Standard, false, "021:43:25.829 W", -(21 * deg + 43 * min + 2582)),
+        ok(Standard, true, "0:0:0.01N", 1),
+        bad(Standard, true, "49:59:59. N", "'Seconds' not found"),
+        bad(Standard, true, "43:59:60.5 N", "Seconds out of range (60.5)"),
+        bad(Standard, true, "43:60:33 N", "Minutes out of range (60)"),
+        bad(Standard, true, "49:59:60 N", "Seconds out of range (60)"),
+        bad(Standard, true, "49:59:-1 N", "Seconds out of range (-1)"),
         bad(Standard, true, "49:59. N", "'Fraction of Minutes' not found"),
         bad(Standard, true, "49:59.067 X", "Expecting 'N' or 'S'"),
         bad(Standard, true, "49:59.067", "Expecting 'N' or 'S'")));
@@ -235,14 +263,16 @@ INSTANTIATE_TEST_SUITE_P(
                     ok(TimNP, false, "W1795959", -(179 * deg + 59 * min + 59 * sec)),
                     ok(TimNP, true, "N123", 1 * min + 23 * sec),
                     ok(TimNP, true, "N", 0),  // a missing number counts as 0
-                    bad(TimNP, true, "N900000", "'Degrees' out of range"),
-                    bad(TimNP, false, "E1800000", "'Degrees' out of range"),
-                    bad(TimNP, true, "N99999999999999999999999", "'Degrees' out of range"),
-                    bad(TimNP, true, "N-99999999999999999999999", "'Degrees' out of range"),
-                    bad(TimNP, true, "N-900000", "'Degrees' out of range"),
-                    bad(TimNP, true, "N-100", "'Minutes' out of range"),
-                    bad(TimNP, true, "N496000", "'Minutes' out of range"),
-                    bad(TimNP, true, "N495960", "'Seconds' out of range"),
+                    bad(TimNP, true, "N900000", "Degrees out of range (90)"),
+                    bad(TimNP, false, "E1800000", "Degrees out of range (180)"),
+                    bad(TimNP, true, "N99999999999999999999999",
+                        "Degrees out of range (922337203685477)"),
+                    bad(TimNP, true, "N-99999999999999999999999",
+                        "Degrees out of range (-922337203685477)"),
+                    bad(TimNP, true, "N-900000", "Degrees out of range (-90)"),
+                    bad(TimNP, true, "N-100", "Minutes out of range (-1)"),
+                    bad(TimNP, true, "N496000", "Minutes out of range (60)"),
+                    bad(TimNP, true, "N495960", "Seconds out of range (60)"),
                     bad(TimNP, true, "495959", "Expecting 'N' or 'S'"),
                     bad(TimNP, false, "N0113819", "Expecting 'E' or 'W'")));
 
@@ -253,17 +283,103 @@ INSTANTIATE_TEST_SUITE_P(
                     ok(StrePla, false, " 179 : 59 : 59", 179 * deg + 59 * min + 59 * sec),
                     ok(StrePla, false, "-0:14:35", -(14 * min + 35 * sec)),
                     bad(StrePla, true, "x", "'Degrees' not found"),
-                    bad(StrePla, true, "90:00:00", "'Degrees' out of range"),
-                    bad(StrePla, true, "-90:00:00", "'Degrees' out of range"),
-                    bad(StrePla, true, "-2147483648:00:00", "'Degrees' out of range"),
+                    bad(StrePla, true, "90:00:00", "Degrees out of range (90)"),
+                    bad(StrePla, true, "-90:00:00", "Degrees out of range (-90)"),
+                    bad(StrePla, true, "-2147483648:00:00", "Degrees out of range (-2147483648)"),
                     bad(StrePla, true, "2 14", "Expecting ':'"),
                     bad(StrePla, true, "2:x:00", "'Minutes' not found"),
-                    bad(StrePla, true, "2:60:00", "'Minutes' out of range"),
+                    bad(StrePla, true, "2:60:00", "Minutes out of range (60)"),
                     bad(StrePla, true, "2:14", "Expecting ':'"),
                     bad(StrePla, true, "2:14:x", "'Seconds' not found"),
-                    bad(StrePla, true, "2:14:60", "'Seconds' out of range"),
+                    bad(StrePla, true, "2:14:60", "Seconds out of range (60)"),
                     bad(static_cast<LatLongParseFormatT>(3), true, "49:59.067 N",
                         "Unknown lat/long parsing format")));
+
+// The cursor takes the most common forms on a shorter road than the stream reader; on
+// texts made of the pieces of angles, good and bad, both must agree on the value, the
+// message and what is left unread.
+TEST(TextCursor, StandardAnglesReadAsFromAStream) {
+    const std::vector<std::string> pieces = {"0",  "7",  "49", "059", "89", "90", "179", "180",
+                                             "1234", "60", "99", ":",  ".",  " ",  "\t", "-",
+                                             "+",  "N",  "s",  "E",  "W",  "x",  ",",  "067",
+                                             "79", "5"};
+    std::mt19937 rng(99);
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> length(1, 9);
+    int agreedOnValue = 0;
+    for (int round = 0; round < 10000; ++round) {
+        std::string text;
+        // Mostly the shape of an angle, with a piece changed now and then.
+        if (round % 2 == 0) {
+            const char* shapes[] = {"D:M:S L", "D:M.F L", "D:M:S.F L", " D:M:SL", "D : M:S L"};
+            for (const char* c = shapes[round / 2 % 5]; *c; ++c) {
+                const char k = *c;
+                if (k == 'D' || k == 'M' || k == 'S' || k == 'F' || (k == 'L' && round % 7 == 0))
+                    text += pieces[pick(rng) % 10];  // a number, in range or not
+                else if (k == 'L')
+                    text += "NSEW"[round % 4];
+                else
+                    text += k;
+            }
+        } else {
+            for (int i = length(rng); i > 0; --i) text += pieces[pick(rng)];
+        }
+        for (bool latitude : {true, false}) {
+            const char plus = latitude ? 'N' : 'E', minus = latitude ? 'S' : 'W';
+            const int maxDegrees = latitude ? 90 : 180;
+            std::istringstream is(text);
+            NAVLatLongT fromStream = 0;
+            const std::string streamError = thrownBy(
+                [&] { ParseLatLong(is, fromStream, plus, minus, maxDegrees, Standard); });
+            TextCursor in(text);
+            NAVLatLongT fromCursor = 0;
+            const std::string cursorError =
+                thrownBy([&] { fromCursor = ParseStandardLatLong(in, plus, minus, maxDegrees); });
+            ASSERT_EQ(cursorError, streamError) << "'" << text << "'";
+            if (streamError == "(nothing thrown)") {
+                ASSERT_EQ(fromCursor, fromStream) << "'" << text << "'";
+                ASSERT_EQ(in.Rest(), rest(is)) << "'" << text << "'";
+                ++agreedOnValue;
+            }
+        }
+    }
+    EXPECT_GT(agreedOnValue, 600);  // enough good angles among them
+}
+
+TEST(TextCursor, SeparatorsSignsAndNumbers) {
+    TextCursor in(std::string_view("  , x"));
+    EXPECT_NO_THROW(EatCharacter(in, ',', false));
+    EXPECT_NO_THROW(EatCharacter(in, ';', true));
+    EXPECT_EQ(in.Rest(), "x");
+    EXPECT_EQ(thrownBy([&] { EatCharacter(in, ',', false); }), "Expecting ','");
+    TextCursor sign(std::string_view(" s"));
+    EXPECT_EQ(LatLongSign(sign, 'N', 'S'), -1);
+    TextCursor noSign(std::string_view(" X"));
+    EXPECT_EQ(thrownBy([&] { LatLongSign(noSign, 'N', 'S'); }), "Expecting 'N' or 'S'");
+
+    // What an input stream reads as a double, and where it stops.
+    const struct {
+        const char* text;
+        bool found;
+        double value;
+        const char* rest;
+    } numbers[] = {
+        {" 12,3", true, 12, ",3"},     {"-4.5 x", true, -4.5, " x"}, {".5", true, 0.5, ""},
+        {"+2", true, 2, ""},           {"1e3,", true, 1000, ","},    {"1e,", true, 1, "e,"},
+        {"2.5E-1x", true, 0.25, "x"},  {",20", false, 0, ",20"},     {"x", false, 0, "x"},
+        {"1e999", false, 0, ""},
+    };
+    for (const auto& n : numbers) {
+        SCOPED_TRACE(n.text);
+        TextCursor c{std::string_view(n.text)};
+        double v = 0;
+        EXPECT_EQ(ReadDouble(c, v), n.found);
+        if (n.found) {
+            EXPECT_DOUBLE_EQ(v, n.value);
+        }
+        EXPECT_EQ(c.Rest(), n.rest);
+    }
+}
 
 TEST(ParseLatLong, ReplacesTheStreamFormatFlagsByDecimal) {
     std::istringstream is("10:00:00 N");
