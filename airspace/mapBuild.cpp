@@ -1,5 +1,8 @@
 #include "mapBuild.h"
 
+#include <algorithm>
+#include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -31,14 +34,51 @@ void widen(NavLatLong_BoundingBox& box, const NavLatLongPoint& c, double dLat, d
 std::int16_t keep16(std::int64_t v) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
 }
+
+// A double as a text stream writes it by default: "%g", six significant digits.
+void appendNumber(std::string& out, double v) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 6);
+    out.append(text, result.ptr);
+}
 }  // namespace
 
 double LongitudeScaleFactor = getLongitudeScaleFactor(17994402);
 bool g_enableASPolygonOutput = false;
 const char* fileMode = "wt";
 
-const char* const kTooManyPointsText =
-    "Exceeded maximum number of points (1023) listed sequentially in one airspace";
+namespace {
+
+// Bytes of the polygon records of an outline of n points (n >= 1) and their count.
+std::uint64_t outlineRecordBytes(std::uint64_t n, std::uint64_t& records) {
+    const std::uint64_t perRecord = PolygonStorage::MaxAllowedPoints();
+    // The first record takes perRecord points, every further one perRecord - 1 new ones.
+    records = n <= perRecord ? 1 : 1 + (n - perRecord + perRecord - 2) / (perRecord - 1);
+    return records * PolygonStorage::sizeRequired(0) + 4 * (n + records - 1);
+}
+
+}  // namespace
+
+const char* const kOutOfShapeSpaceText = "Out of Shape Space !";
+
+std::size_t MaxOutlinePoints() {
+    // The shape space of an image with a single airspace.
+    const std::uint64_t space =
+        NAVmapHeaderT::kMaxImageBytes - sizeof(NAVmapHeaderT) - sizeof(AirSpaceSummary);
+    static const std::size_t n = [space] {
+        std::uint64_t records = 0, k = 1;
+        while (outlineRecordBytes(k + 1, records) <= space) ++k;
+        return static_cast<std::size_t>(k);
+    }();
+    return n;
+}
+
+const std::string& TooManyPointsText() {
+    static const std::string text = "Exceeded maximum number of points (" +
+                                    std::to_string(MaxOutlinePoints()) +
+                                    ") listed sequentially in one airspace";
+    return text;
+}
 
 void MapXY_from_NavLatLongPoint(MapXYpoint& map, const NavLatLongPoint& p) {
     // Offsets can saturate at 2^31 - 1 cm: round in 64 bits.
@@ -48,12 +88,23 @@ void MapXY_from_NavLatLongPoint(MapXYpoint& map, const NavLatLongPoint& p) {
     map.Set_Y(keep16((dy + 2048) >> 12));
 }
 
+void AirspaceComponentBase::PrintMe(std::ostream& os) const {
+    std::string text;
+    AppendText(text);
+    os << text;
+}
+
 std::ostream& operator<<(std::ostream& os, const AirspaceComponentBase& c) {
     c.PrintMe(os);
     return os;
 }
 
 // ---- point lists
+
+void AirspacePointList::AddOutlinePoint(const NavLatLongPoint& p) {
+    if (ptList.size() >= MaxOutlinePoints()) throw TooManyPointsText();
+    ptList.push_back(p);
+}
 
 void AirspacePointList::EraseLastPoint() {
     if (!ptList.empty()) ptList.pop_back();
@@ -63,16 +114,27 @@ void AirspacePointList::EraseFirstPoint() {
     if (!ptList.empty()) ptList.erase(ptList.begin());
 }
 
-void AirspacePointList::PrintPoints(std::ostream& os) const {
-    os << "PointList: ";
+void AirspacePointList::AppendPoints(std::string& out) const {
+    out += "PointList: ";
+    // Written in place: the Linux openairconv lists every point of a file.
+    const std::size_t start = out.size();
+    out.resize(start + ptList.size() * (2 * kMaxLatLongText + 3));
+    char* const begin = &out[0];
+    char* p = begin + start;
     for (std::size_t i = 0; i < ptList.size(); ++i) {
-        if (i > 0) os << ", ";
-        os << ptList[i];
+        if (i > 0) {
+            *p++ = ',';
+            *p++ = ' ';
+        }
+        p = PutLatLongText(p, ptList[i].latitude.ll, 'N', 'S', LatitudeT::maxDegrees);
+        *p++ = ' ';
+        p = PutLatLongText(p, ptList[i].longitude.ll, 'E', 'W', LongitudeT::maxDegrees);
     }
+    out.resize(static_cast<std::size_t>(p - begin));
 }
 
-void AirspacePointList::PrintMe(std::ostream& os) const {
-    PrintPoints(os);
+void AirspacePointList::AppendText(std::string& out) const {
+    AppendPoints(out);
 }
 
 void AirspacePointList::UpdateBoundingBox(NavLatLong_BoundingBox& box) const {
@@ -84,29 +146,37 @@ int AirspacePointList::WritePolygon(bool pointsAreMapXY, bool& firstPoint, Map_X
                                     std::uint32_t& spaceAvail) const {
     const std::size_t n = ptList.size();
     if (n == 0) return 0;
-    if (n > PolygonStorage::MaxAllowedPoints()) throw kTooManyPointsText;
-    const std::uint16_t length = PolygonStorage::sizeRequired(static_cast<std::uint16_t>(n));
-    if (spaceAvail < length) return length;
+    std::uint64_t records = 0;
+    const std::uint64_t length = outlineRecordBytes(n, records);
+    if (spaceAvail < length) return static_cast<int>(std::min<std::uint64_t>(length, INT_MAX));
 
-    countShapeRecord(shapeCnt);
-    auto* record = new (pShapeSpace) PolygonStorage(static_cast<std::uint16_t>(n));
-    pShapeSpace += length;
-    spaceAvail -= length;
-    for (std::size_t i = 0; i < n; ++i) {
-        MapXYpoint m;
-        if (pointsAreMapXY)
-            m = MapXYpoint(keep16(ptList[i].longitude), keep16(ptList[i].latitude));
-        else
-            MapXY_from_NavLatLongPoint(m, ptList[i]);
-        record->SetPoint(i, m);
-        if (firstPoint) {
-            box.Initialize(m);
-            firstPoint = false;
-        } else {
-            box.UpdateBoundingBox(m);
+    const std::size_t perRecord = PolygonStorage::MaxAllowedPoints();
+    for (std::size_t first = 0;;) {
+        const std::size_t count = std::min(perRecord, n - first);
+        countShapeRecord(shapeCnt);
+        auto* record = new (pShapeSpace) PolygonStorage(static_cast<std::uint16_t>(count));
+        const std::uint16_t recordLength = record->GetLength();
+        pShapeSpace += recordLength;
+        spaceAvail -= recordLength;
+        for (std::size_t i = 0; i < count; ++i) {
+            const NavLatLongPoint& p = ptList[first + i];
+            MapXYpoint m;
+            if (pointsAreMapXY)
+                m = MapXYpoint(keep16(p.longitude), keep16(p.latitude));
+            else
+                MapXY_from_NavLatLongPoint(m, p);
+            record->SetPoint(i, m);
+            if (firstPoint) {
+                box.Initialize(m);
+                firstPoint = false;
+            } else {
+                box.UpdateBoundingBox(m);
+            }
         }
+        if (first + count >= n) break;
+        first += count - 1;  // the next record starts at this one's last point
     }
-    return length;
+    return static_cast<int>(length);
 }
 
 int AirspacePointList::TranslateToVK40(bool& firstPoint, Map_XY_BoundingBox& box,
@@ -115,9 +185,9 @@ int AirspacePointList::TranslateToVK40(bool& firstPoint, Map_XY_BoundingBox& box
     return WritePolygon(false, firstPoint, box, shapeCnt, pShapeSpace, spaceAvail);
 }
 
-void AirwayPolygon::PrintMe(std::ostream& os) const {
-    os << "AirwayPolygon (points are in map coords): ";
-    PrintPoints(os);
+void AirwayPolygon::AppendText(std::string& out) const {
+    out += "AirwayPolygon (points are in map coords): ";
+    AppendPoints(out);
 }
 
 int AirwayPolygon::TranslateToVK40(bool& firstPoint, Map_XY_BoundingBox& box,
@@ -138,11 +208,17 @@ int AirwayPolygon::TranslateToVK40(bool& firstPoint, Map_XY_BoundingBox& box,
     return length;
 }
 
-void AirwaySegmentPoints::PrintMe(std::ostream& os) const {
-    os << "AirwaySegmentPoints: ";
+void AirwaySegmentPoints::AppendText(std::string& out) const {
+    out += "AirwaySegmentPoints: ";
     for (std::size_t i = 0; i < ptList.size(); ++i) {
-        if (i > 0) os << ", ";
-        os << ptList[i] << " width=" << width << " floor=" << floor << " ceil=" << ceiling;
+        if (i > 0) out += ", ";
+        AppendPointText(out, ptList[i]);
+        out += " width=";
+        appendNumber(out, width);
+        out += " floor=";
+        out += FormatMapAltitude(floor).c_str();
+        out += " ceil=";
+        out += FormatMapAltitude(ceiling).c_str();
     }
 }
 
@@ -159,9 +235,15 @@ void AirspaceArcAngle::UpdateBoundingBox(NavLatLong_BoundingBox& box) const {
     widen(box, center, r, lonHalf);
 }
 
-void AirspaceArcAngle::PrintMe(std::ostream& os) const {
-    os << "ArcAngle: center=" << center << ", radius=" << radiusNM << ", start=" << startAngleDeg
-       << ", end=" << endAngleDeg;
+void AirspaceArcAngle::AppendText(std::string& out) const {
+    out += "ArcAngle: center=";
+    AppendPointText(out, center);
+    out += ", radius=";
+    appendNumber(out, radiusNM);
+    out += ", start=";
+    out += std::to_string(startAngleDeg);
+    out += ", end=";
+    out += std::to_string(endAngleDeg);
 }
 
 void AirspaceArcEndpoint::UpdateBoundingBox(NavLatLong_BoundingBox& box) const {
@@ -172,8 +254,13 @@ void AirspaceArcEndpoint::UpdateBoundingBox(NavLatLong_BoundingBox& box) const {
     widen(box, center, r, r);
 }
 
-void AirspaceArcEndpoint::PrintMe(std::ostream& os) const {
-    os << "ArcEndpoint: center=" << center << ", start=" << start << ", end=" << end;
+void AirspaceArcEndpoint::AppendText(std::string& out) const {
+    out += "ArcEndpoint: center=";
+    AppendPointText(out, center);
+    out += ", start=";
+    AppendPointText(out, start);
+    out += ", end=";
+    AppendPointText(out, end);
 }
 
 // ---- definitions and site
@@ -203,12 +290,12 @@ int AirSpaceDef::TranslateToVK40(AirSpaceSummary* pResultASS, char*& pShapeSpace
     for (const auto& c : airspaceComponentBaseList) {
         try {
             const std::uint32_t before = spaceAvail;
-            const auto needed = static_cast<std::uint16_t>(
+            const auto needed = static_cast<std::uint32_t>(
                 c->TranslateToVK40(firstPoint, pResultASS->boundingBox, pResultASS->shapeCnt,
                                    pShapeSpace, spaceAvail));
             // A component that needs more than it wrote has met the end of the image.
             const std::uint32_t written = before - spaceAvail;
-            if (needed > written) throw "Out of Shape Space !";
+            if (needed > written) throw kOutOfShapeSpaceText;
             total += static_cast<int>(written);
         } catch (const char* message) {
             std::ostringstream text;
@@ -220,20 +307,38 @@ int AirSpaceDef::TranslateToVK40(AirSpaceSummary* pResultASS, char*& pShapeSpace
     return total;
 }
 
-std::ostream& operator<<(std::ostream& os, const AirSpaceDef& def) {
-    os << "Airspace name: " << def.name << "\n";
+namespace {
+
+void appendDefinition(std::string& out, const AirSpaceDef& def) {
+    out += "Airspace name: ";
+    out += def.name;
+    out += '\n';
     for (const auto& c : def.airspaceComponentBaseList) {
-        os << "  ";
-        c->PrintMe(os);
-        os << "\n";
+        out += "  ";
+        c->AppendText(out);
+        out += '\n';
     }
-    return os;
 }
 
+}  // namespace
+
+std::ostream& operator<<(std::ostream& os, const AirSpaceDef& def) {
+    std::string text;
+    appendDefinition(text, def);
+    return os << text;
+}
+
+// The Linux openairconv lists every airspace it read: the text goes out in large blocks.
 std::ostream& operator<<(std::ostream& os, const AirSpaceSite& site) {
-    os << "Site comment: " << site.comment << "\n";
-    for (const auto& def : site.airspaceList) os << *def;
-    return os;
+    std::string text = "Site comment: " + site.comment + "\n";
+    for (const auto& def : site.airspaceList) {
+        appendDefinition(text, *def);
+        if (text.size() >= 16384) {
+            os << text;
+            text.clear();
+        }
+    }
+    return os << text;
 }
 
 std::ostream& operator<<(std::ostream& os, const NavLatLong_BoundingBox& box) {

@@ -38,15 +38,25 @@ extern const char* fileMode;
 // site origin in centimetres, rounded to 4096 cm units and kept in 16 bits.
 void MapXY_from_NavLatLongPoint(MapXYpoint& map, const NavLatLongPoint& p);
 
-// Message text for a point list too long for one polygon record.
-extern const char* const kTooManyPointsText;
+// The message of a translation that meets the end of the image.
+extern const char* const kOutOfShapeSpaceText;
+
+// The most points of one outline (point list): written as polygon records of at most
+// 1023 points joined end to end, they fill a map image that holds nothing else.
+std::size_t MaxOutlinePoints();
+
+// "Exceeded maximum number of points (<MaxOutlinePoints()>) listed sequentially in one
+// airspace": the readers' message for a point beyond that.
+const std::string& TooManyPointsText();
 
 class AirspaceComponentBase {
   public:
     virtual ~AirspaceComponentBase() = default;
 
-    // One line, without line end.
-    virtual void PrintMe(std::ostream& os) const = 0;
+    // One line, without line end: the text of AppendText.
+    virtual void PrintMe(std::ostream& os) const;
+    // The same line appended to `out` (the Linux openairconv lists every component).
+    virtual void AppendText(std::string& out) const = 0;
 
     // Writes the component's shape records at pShapeSpace, advancing it, lowering
     // spaceAvail and counting shapeCnt; widens `box` (while firstPoint is set, the
@@ -64,18 +74,22 @@ std::ostream& operator<<(std::ostream& os, const AirspaceComponentBase& c);
 
 typedef std::vector<NavLatLongPoint> PointListSetTypeT;
 
-// Vertices joined by straight lines, in order; at most 1023 of them
-// (PolygonStorage::MaxAllowedPoints()).
+// Vertices joined by straight lines, in order.
 class AirspacePointList : public AirspaceComponentBase {
   public:
     explicit AirspacePointList(std::size_t roomFor = 8) { ptList.reserve(roomFor); }
 
     void AddPoint(const NavLatLongPoint& p) { ptList.push_back(p); }
+    // AddPoint for a point read from a file: throws TooManyPointsText() when the list
+    // already holds MaxOutlinePoints().
+    void AddOutlinePoint(const NavLatLongPoint& p);
     void EraseLastPoint();
     void EraseFirstPoint();
 
-    void PrintMe(std::ostream& os) const override;
-    // One polygon record; throws kTooManyPointsText for 1024 points or more.
+    void AppendText(std::string& out) const override;
+    // Polygon records of at most 1023 points (PolygonStorage::MaxAllowedPoints()), each
+    // starting at the point where the one before ended, so that the device draws one
+    // outline; nothing is written unless all of them fit.
     int TranslateToVK40(bool& firstPoint, Map_XY_BoundingBox& box, std::uint8_t& shapeCnt,
                         char*& pShapeSpace, std::uint32_t& spaceAvail) const override;
     void UpdateBoundingBox(NavLatLong_BoundingBox& box) const override;
@@ -83,7 +97,7 @@ class AirspacePointList : public AirspaceComponentBase {
     PointListSetTypeT ptList;
 
   protected:
-    void PrintPoints(std::ostream& os) const;
+    void AppendPoints(std::string& out) const;
     // With pointsAreMapXY the points hold map coordinates already (longitude = x,
     // latitude = y); otherwise they are converted from latitude and longitude.
     int WritePolygon(bool pointsAreMapXY, bool& firstPoint, Map_XY_BoundingBox& box,
@@ -96,7 +110,7 @@ class AirwayPolygon : public AirspacePointList {
   public:
     using AirspacePointList::AirspacePointList;
 
-    void PrintMe(std::ostream& os) const override;
+    void AppendText(std::string& out) const override;
     int TranslateToVK40(bool& firstPoint, Map_XY_BoundingBox& box, std::uint8_t& shapeCnt,
                         char*& pShapeSpace, std::uint32_t& spaceAvail) const override;
 };
@@ -109,7 +123,7 @@ class AirwaySegmentPoints : public AirspacePointList {
     AirwaySegmentPoints(MapAltitudeT floor_, MapAltitudeT ceiling_, double width_)
         : floor(floor_), ceiling(ceiling_), width(width_) {}
 
-    void PrintMe(std::ostream& os) const override;
+    void AppendText(std::string& out) const override;
     int TranslateToVK40(bool& firstPoint, Map_XY_BoundingBox& box, std::uint8_t& shapeCnt,
                         char*& pShapeSpace, std::uint32_t& spaceAvail) const override;
 
@@ -132,7 +146,7 @@ class AirspaceArcAngle : public AirspaceComponentBase {
           radiusNM(radius),
           center(center_) {}
 
-    void PrintMe(std::ostream& os) const override;
+    void AppendText(std::string& out) const override;
     int TranslateToVK40(bool& firstPoint, Map_XY_BoundingBox& box, std::uint8_t& shapeCnt,
                         char*& pShapeSpace, std::uint32_t& spaceAvail) const override;
     void UpdateBoundingBox(NavLatLong_BoundingBox& box) const override;
@@ -153,7 +167,7 @@ class AirspaceArcEndpoint : public AirspaceComponentBase {
                         const NavLatLongPoint& start_, const NavLatLongPoint& end_)
         : clockwise(clockwise_), center(center_), start(start_), end(end_) {}
 
-    void PrintMe(std::ostream& os) const override;
+    void AppendText(std::string& out) const override;
     int TranslateToVK40(bool& firstPoint, Map_XY_BoundingBox& box, std::uint8_t& shapeCnt,
                         char*& pShapeSpace, std::uint32_t& spaceAvail) const override;
     void UpdateBoundingBox(NavLatLong_BoundingBox& box) const override;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <new>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,6 @@ namespace {
 // 4096 cm, which reach about 1342 km.
 const std::int32_t kLimitBoxCM = 125000000;
 const double kMapUnitsPerNM = 45.21484375;
-const int kMaxPolygonPoints = 1023;
 // The instrument keeps 103 bytes per navigation point; the map data shares that memory.
 const int kBytesPerPoint = 103;
 const int kSite1Points = 600;
@@ -139,11 +139,10 @@ std::vector<std::unique_ptr<AirSpaceDef>> corridorDefinitions(Airway& airway,
         auto def = std::make_unique<AirSpaceDef>();
         def->name = name;
         def->type = AWY;
+        // However many vertices the union has: the translation writes a long outline as
+        // polygon records joined end to end.
         auto poly = std::make_unique<AirwayPolygon>();
         for (const auto& vertex : it->m_polygon) {
-            if (static_cast<int>(poly->ptList.size()) >= kMaxPolygonPoints)
-                throw "Exceeded maximum number of points (" + std::to_string(kMaxPolygonPoints) +
-                    ") listed sequentially in one airspace";
             // Map coordinates held in the point's fields: latitude = y, longitude = x.
             poly->AddPoint(
                 NavLatLongPoint(roundHalfAway(vertex.point.y), roundHalfAway(vertex.point.x)));
@@ -168,19 +167,6 @@ std::vector<std::uint8_t>& imageBuffer() {
     return blob;
 }
 
-// Removes, silently, every airspace that lies beyond the map's reach or, with a clip
-// distance, wholly outside the clip box.
-void clipToLimits(AirspaceListT& list, int clipKM) {
-    const GeoBox limitBox = boxAroundOrigin(kLimitBoxCM);
-    const GeoBox clipBox = boxAroundOrigin(static_cast<std::int64_t>(clipKM) * 100000);
-    for (auto it = list.begin(); it != list.end();) {
-        const GeoBox box = (*it)->GetBoundingBox();
-        const bool keep = box.BoxIsInside(limitBox) && boxFitsMap(box) &&
-                          (clipKM <= 0 || clipBox.BoxIntersects(box));
-        it = keep ? std::next(it) : list.erase(it);
-    }
-}
-
 // The airway point an AWY_segment definition carries, if any.
 const AirwaySegmentPoints* airwayPoint(const AirSpaceDef& def) {
     if (def.airspaceComponentBaseList.empty()) return nullptr;
@@ -188,37 +174,71 @@ const AirwaySegmentPoints* airwayPoint(const AirSpaceDef& def) {
     return (p && !p->ptList.empty()) ? p : nullptr;
 }
 
-// Every AWY_segment definition goes; each completed airway leaves its corridor
-// polygons, as AWY definitions, where its last point stood. The points of an airway
-// whose last point never comes are dropped with it.
-void replaceAirwaysByCorridors(AirspaceListT& list, std::ostream& report) {
-    Airway airway;
-    for (auto it = list.begin(); it != list.end();) {
-        if ((*it)->type != AWY_segment) {
-            ++it;
-            continue;
-        }
-        if (const AirwaySegmentPoints* pts = airwayPoint(**it)) {
-            MapXYpoint origin;
-            MapXY_from_NavLatLongPoint(origin, pts->ptList.front());
-            AirwaySegment segment;
-            segment.m_origin = point2D(origin.Get_X(), origin.Get_Y());
-            segment.m_width = 0.5 * pts->width * kMapUnitsPerNM;  // half the corridor
-            segment.m_ceiling = pts->ceiling;
-            segment.m_floor = pts->floor;
-            airway.add_segment(segment);
-            if (pts->isLastPt) {
-                for (auto& def : corridorDefinitions(airway, (*it)->name, report))
-                    list.insert(it, std::move(def));
-                airway.clear();
-            }
-        }
-        it = list.erase(it);
-    }
+AirwaySegment segmentOf(const AirwaySegmentPoints& pts) {
+    MapXYpoint origin;
+    MapXY_from_NavLatLongPoint(origin, pts.ptList.front());
+    AirwaySegment segment;
+    segment.m_origin = point2D(origin.Get_X(), origin.Get_Y());
+    segment.m_width = 0.5 * pts.width * kMapUnitsPerNM;  // half the corridor
+    segment.m_ceiling = pts.ceiling;
+    segment.m_floor = pts.floor;
+    return segment;
 }
 
-std::uint32_t translateAll(const AirspaceListT& list, std::uint8_t* pBlob) {
-    const std::size_t AScnt = list.size();
+// One airspace of the map data: one of the site's own, or a corridor made from an airway.
+struct MapEntry {
+    AirspaceListT::iterator own;
+    std::unique_ptr<AirSpaceDef> corridor;
+    const AirSpaceDef& def() const { return corridor ? *corridor : **own; }
+};
+
+// The airspaces of the map data at a clip distance, in the order of their records; the
+// site's list stays as it is.
+// - An airspace beyond the map's reach, or wholly outside the clip box, is left out
+//   silently.
+// - Every AWY_segment definition goes; each completed airway leaves its corridor
+//   polygons, as AWY definitions, where its last point stood. Its points outside the
+//   clip box are left out, and an airway that keeps fewer than two of them goes with
+//   them; one that never had more than one point fails. The points of an airway whose
+//   last point never comes are dropped with it.
+std::vector<MapEntry> mapEntries(AirspaceListT& list, int clipKM, std::ostream& report) {
+    const GeoBox limitBox = boxAroundOrigin(kLimitBoxCM);
+    const GeoBox clipBox = boxAroundOrigin(static_cast<std::int64_t>(clipKM) * 100000);
+    std::vector<MapEntry> entries;
+    Airway airway;
+    bool airwayLostPoints = false;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        const AirSpaceDef& def = **it;
+        const GeoBox box = def.GetBoundingBox();
+        const bool inside = box.BoxIsInside(limitBox) && boxFitsMap(box) &&
+                            (clipKM <= 0 || clipBox.BoxIntersects(box));
+        if (def.type != AWY_segment) {
+            if (inside) entries.push_back(MapEntry{it, nullptr});
+            continue;
+        }
+        const AirwaySegmentPoints* pts = airwayPoint(def);
+        if (!pts) continue;
+        if (inside)
+            airway.add_segment(segmentOf(*pts));
+        else
+            airwayLostPoints = true;
+        if (!pts->isLastPt) continue;
+        if (airway.size() >= 2 || (airway.size() == 1 && !airwayLostPoints)) {
+            for (auto& corridor : corridorDefinitions(airway, def.name, report))
+                entries.push_back(MapEntry{list.end(), std::move(corridor)});
+        }
+        airway.clear();
+        airwayLostPoints = false;
+    }
+    return entries;
+}
+
+// Translates the entries into the image at pBlob and returns its length. Throws what
+// the translation throws; `translated` then counts the airspaces written before.
+std::uint32_t translateAll(const std::vector<MapEntry>& entries, std::uint8_t* pBlob,
+                           std::size_t& translated) {
+    translated = 0;
+    const std::size_t AScnt = entries.size();
     if (sizeof(NAVmapHeaderT) + sizeof(AirSpaceSummary) * AScnt > NAVmapHeaderT::kMaxImageBytes)
         throw "Too many airspaces, can't create output !";
 
@@ -231,22 +251,97 @@ std::uint32_t translateAll(const AirspaceListT& list, std::uint8_t* pBlob) {
         static_cast<std::uint32_t>(sizeof(NAVmapHeaderT) + sizeof(AirSpaceSummary) * AScnt);
     pHdr->shapeArrayOffset = shapeArrayOffset;
     pHdr->aggregateLength = shapeArrayOffset;
-    PF_MapDataAccessor::SetBlobAddress(pBlob, NAVmapHeaderT::kMaxImageBytes);
 
     char* pShapebytes = reinterpret_cast<char*>(pBlob + shapeArrayOffset);
     std::uint32_t spaceAvail = NAVmapHeaderT::kMaxImageBytes - shapeArrayOffset;
     std::uint32_t runningShapeOffset = 0;
     auto* pASsummary = reinterpret_cast<AirSpaceSummary*>(pBlob + sizeof(NAVmapHeaderT));
-    for (const auto& def : list) {
+    for (const MapEntry& entry : entries) {
         new (pASsummary) AirSpaceSummary();
         pASsummary->shapeStorageHandle = static_cast<std::uint16_t>(runningShapeOffset);
-        runningShapeOffset +=
-            static_cast<std::uint32_t>(def->TranslateToVK40(pASsummary, pShapebytes, spaceAvail));
+        runningShapeOffset += static_cast<std::uint32_t>(
+            entry.def().TranslateToVK40(pASsummary, pShapebytes, spaceAvail));
         ++pASsummary;
+        ++translated;
     }
     pHdr->aggregateLength = shapeArrayOffset + runningShapeOffset;
     pHdr->setCheckSum(pHdr->aggregateLength);
     return pHdr->aggregateLength;
+}
+
+bool isOutOfShapeSpace(const std::string& error) {
+    static const std::string prefix = std::string("Error (") + kOutOfShapeSpaceText + ")";
+    return error.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Whether the map data at this clip distance fits the image.
+bool fitsAt(AirspaceListT& list, int clipKM) {
+    std::ostringstream ignored;
+    std::vector<std::uint8_t> scratch(NAVmapHeaderT::kMaxImageBytes);
+    std::size_t translated = 0;
+    try {
+        translateAll(mapEntries(list, clipKM, ignored), scratch.data(), translated);
+        return true;
+    } catch (...) {
+        // Out of space or too many airspaces; an airway that fails here fails at this
+        // distance in a real run too.
+        return false;
+    }
+}
+
+// What to tell the user when the image is full: how many airspaces fitted, and the
+// largest clip distance at which all airspaces within it fit.
+std::string outOfSpaceAdvice(AirspaceListT& list, int clipKM, std::size_t fitted,
+                             std::size_t total) {
+    // The debug file must not be written by the trial runs.
+    const bool polygonOutput = g_enableASPolygonOutput;
+    g_enableASPolygonOutput = false;
+    // A smaller clip box never holds more; without one, the map reaches 1250 km.
+    int lo = 0, hi = clipKM > 0 ? clipKM - 1 : static_cast<int>(kLimitBoxCM / 100000);
+    while (lo < hi) {
+        const int mid = lo + (hi - lo + 1) / 2;
+        if (fitsAt(list, mid))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    g_enableASPolygonOutput = polygonOutput;
+    std::string text = std::to_string(fitted) + " of " + std::to_string(total) +
+                       " airspaces fitted into the map data.\n";
+    if (lo > 0)
+        text += "All airspaces within the clip distance fit with -C " + std::to_string(lo) +
+                " (km) or less.";
+    else
+        text += "Not even -C 1 (km) makes the airspaces within the clip distance fit.";
+    return text;
+}
+
+// The site's list becomes the airspaces of the map, in their order.
+void keepOnly(AirspaceListT& list, std::vector<MapEntry>& entries) {
+    AirspaceListT kept;
+    for (MapEntry& entry : entries) {
+        if (entry.corridor)
+            kept.push_back(std::move(entry.corridor));
+        else
+            kept.splice(kept.end(), list, entry.own);
+    }
+    list.swap(kept);
+}
+
+// "A " lines of 20 byte values each, every value followed by a comma.
+std::string imageLines(const std::uint8_t* pBlob, std::uint32_t aggregateLength) {
+    std::string lines;
+    lines.reserve(aggregateLength * 4 + aggregateLength / kValuesPerLine * 3 + 8);
+    for (std::uint32_t i = 0; i < aggregateLength; ++i) {
+        if (i % kValuesPerLine == 0) lines += "\nA ";
+        const unsigned v = pBlob[i];
+        if (v >= 100) lines += static_cast<char>('0' + v / 100);
+        if (v >= 10) lines += static_cast<char>('0' + v / 10 % 10);
+        lines += static_cast<char>('0' + v % 10);
+        lines += ',';
+    }
+    lines += "\n";
+    return lines;
 }
 
 void writeNDB(const MapOutputContext& asmain, std::size_t AScnt, const std::uint8_t* pBlob,
@@ -272,16 +367,7 @@ void writeNDB(const MapOutputContext& asmain, std::size_t AScnt, const std::uint
          << " (site 2).\n";
     if (asmain.clipKM != 0) diag << kClipSentenceStart << asmain.clipKM << kClipSentenceEnd << "\n";
 
-    std::string lines;
-    lines.reserve(aggregateLength * 4 + 8);
-    char number[8];
-    for (std::uint32_t i = 0; i < aggregateLength; ++i) {
-        if (i % kValuesPerLine == 0) lines += "\nA ";
-        const int n = std::snprintf(number, sizeof number, "%u,", static_cast<unsigned>(pBlob[i]));
-        lines.append(number, static_cast<std::size_t>(n));
-    }
-    lines += "\n";
-    ndb << lines;
+    ndb << imageLines(pBlob, aggregateLength);
     ndb.flush();
     diag.flush();
     // A full disk must not pass for a finished conversion.
@@ -297,9 +383,18 @@ void AirSpaceSite::OutputNDB() {
     LongitudeScaleFactor = getLongitudeScaleFactor(asmain.mapReferencePoint.latitude.ll);
     std::vector<std::uint8_t>& blob = imageBuffer();
     blob.assign(NAVmapHeaderT::kMaxImageBytes, 0);
+    PF_MapDataAccessor::SetBlobAddress(blob.data(), NAVmapHeaderT::kMaxImageBytes);
 
-    clipToLimits(airspaceList, asmain.clipKM);
-    replaceAirwaysByCorridors(airspaceList, *asmain.diagOut);
-    const std::uint32_t aggregateLength = translateAll(airspaceList, blob.data());
+    std::vector<MapEntry> entries = mapEntries(airspaceList, asmain.clipKM, *asmain.diagOut);
+    std::uint32_t aggregateLength = 0;
+    std::size_t translated = 0;
+    try {
+        aggregateLength = translateAll(entries, blob.data(), translated);
+    } catch (const std::string& error) {
+        if (!isOutOfShapeSpace(error)) throw;
+        throw error + "\n" +
+            outOfSpaceAdvice(airspaceList, asmain.clipKM, translated, entries.size());
+    }
+    keepOnly(airspaceList, entries);
     writeNDB(asmain, airspaceList.size(), blob.data(), aggregateLength);
 }

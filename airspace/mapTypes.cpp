@@ -1,31 +1,55 @@
 #include "mapTypes.h"
 
-#include <cstdio>
 #include <ostream>
 
+namespace {
+
+// value right-aligned in `width` characters, as "%<width>d" prints it.
+char* putNumber(char* p, int value, int width) {
+    char digits[12];
+    int n = 0;
+    unsigned v = static_cast<unsigned>(value);
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    for (int i = n; i < width; ++i) *p++ = ' ';
+    while (n > 0) *p++ = digits[--n];
+    return p;
+}
+
+char* putText(char* p, const char* text) {
+    while (*text) *p++ = *text++;
+    return p;
+}
+
+}  // namespace
+
+// Written by hand ("%5d %s MSL", "FL%3d", "%5d %s AGL"): the OpenAir reader's trace
+// prints every limit of a file.
 FormatMapAltitude::FormatMapAltitude(const MapAltitudeT& alt) {
-    const char* units = alt.u.meters() ? "m" : "ft";
-    const int value = alt.altitude;
+    const char* units = alt.u.meters() ? " m" : " ft";
+    const int value = alt.altitude;  // 0 to 65535: five digits at most
+    char* p = result;
     switch (alt.altUnits) {
         case MapAltitudeT::MSL:
-            std::snprintf(result, sizeof result, "%5d %s MSL", value, units);
+            p = putText(putText(putNumber(p, value, 5), units), " MSL");
             break;
         case MapAltitudeT::FL:
-            std::snprintf(result, sizeof result, "FL%3d", value);
+            p = putNumber(putText(p, "FL"), value, 3);
             break;
         case MapAltitudeT::AGL:
-            if (value == 0)
-                std::snprintf(result, sizeof result, "surface");
-            else
-                std::snprintf(result, sizeof result, "%5d %s AGL", value, units);
+            p = value == 0 ? putText(p, "surface")
+                           : putText(putText(putNumber(p, value, 5), units), " AGL");
             break;
         case MapAltitudeT::UNLIMITED:
-            std::snprintf(result, sizeof result, "unlimited");
+            p = putText(p, "unlimited");
             break;
         default:
-            std::snprintf(result, sizeof result, "unknown");
+            p = putText(p, "unknown");
             break;
     }
+    *p = 0;
 }
 
 std::ostream& operator<<(std::ostream& os, const MapAltitudeT& alt) {

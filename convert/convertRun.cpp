@@ -47,14 +47,13 @@ std::string CaughtExceptionText(const char* otherwiseText) {
     }
 }
 
-AbandonedAirspaceError CaughtAirspaceError(ReaderFormat format) {
+AbandonedAirspaceError CaughtAirspaceError() {
     const char* const kUnknownText = "Unknown exception";
     try {
         throw;
     } catch (const std::overflow_error&) {
         throw;  // the error report is full: the run ends
     } catch (const std::exception&) {
-        if (format == ReaderFormat::kOpenAir) return {kUnknownText, kErr_Fatal};
         return {CaughtExceptionText(kUnknownText), kErr_Serious};
     } catch (const char*) {
         return {CaughtExceptionText(kUnknownText), kErr_Serious};

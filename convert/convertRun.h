@@ -25,21 +25,17 @@ std::string CaughtExceptionText(const char* otherwiseText);
 
 // ---- Errors that abandon an airspace ---------------------------------------------------
 
-enum class ReaderFormat { kTnp, kOpenAir };
-
 struct AbandonedAirspaceError {
     std::string text;
     KindOfErrorT kind;
 };
 
 // The error that the exception being handled makes of the airspace it abandoned (call
-// only inside a catch block). A message text or string the reader threw is serious with
-// its text, anything that is not a standard exception is fatal as "Unknown exception".
-// The readers differ only in a standard exception (the parsing primitives throw
-// std::invalid_argument): the TNP reader takes it as serious with its message, the
-// OpenAir reader as a fatal "Unknown exception". The error report's overflow is
-// rethrown: it ends the run.
-AbandonedAirspaceError CaughtAirspaceError(ReaderFormat format);
+// only inside a catch block), alike for both readers: a standard exception (the parsing
+// primitives throw std::invalid_argument) or a message text or string the reader threw
+// is serious with its text; anything else is fatal as "Unknown exception". The error
+// report's overflow is rethrown: it ends the run.
+AbandonedAirspaceError CaughtAirspaceError();
 
 // ---- The run -----------------------------------------------------------------------
 

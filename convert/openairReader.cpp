@@ -1,49 +1,40 @@
 #include "openairReader.h"
 
-#include "convertRun.h"
-
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
+
+#include "convertRun.h"
 
 namespace {
 
-const int kMaxListPoints = 1023;
-
 const char* const kFeatureExpectedText = "New feature command (AC,TO,TC) expected, ignored";
-
-std::string tooManyPointsText() {
-    return "Exceeded maximum number of points (" + std::to_string(kMaxListPoints) +
-           ") listed sequentially in one airspace";
-}
 
 std::string tooLongText() {
     return "Line longer than " + std::to_string(kMaxOaLineLength) + " characters, ignored";
 }
 
+// Whether the command is `word` (a compare without measuring the word each time).
+template <std::size_t N>
+bool is(const std::string& command, const char (&word)[N]) {
+    return command.size() == N - 1 && std::memcmp(command.data(), word, N - 1) == 0;
+}
+
 bool isFeatureStart(const std::string& command) {
-    return command == "AC" || command == "TO" || command == "TC";
+    return is(command, "AC") || is(command, "TO") || is(command, "TC");
 }
 
-// Cuts out the first of the words found, in the order given.
-bool eatFirstOf(std::string& text, std::initializer_list<const char*> words) {
-    for (const char* w : words)
-        if (ContainedAndEaten(text, w)) return true;
-    return false;
-}
-
-// The digits at the start of the text (after blanks); none gives 0. A height beyond the
-// 16-bit field is kept at its largest value rather than wrapped to a low one.
-std::uint16_t leadingNumber(const std::string& text) {
-    std::string::size_type pos = 0;
-    while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
-    long value = 0;
-    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos)
-        value = std::min(value * 10 + (text[pos] - '0'), 65535L);
-    return static_cast<std::uint16_t>(value);
+// A number of a DA or DC body; one that cannot be read counts as 0.
+double readNumber(TextCursor& in) {
+    double v = 0;
+    return ReadDouble(in, v) ? v : 0;
 }
 
 // Whole degrees of an angle, truncated. An angle beyond any int is unreadable and counts
@@ -60,135 +51,32 @@ double positiveRadius(double radius) {
     return radius;
 }
 
+// The point of a definition that OnAirwayPoint made.
+AirwaySegmentPoints& airwayPointOf(AirSpaceDef& def) {
+    return static_cast<AirwaySegmentPoints&>(*def.airspaceComponentBaseList.front());
+}
+
+// A record name of two letters as one number, for a quick look-up.
+constexpr std::uint16_t recordKey(const char* name) {
+    return static_cast<std::uint16_t>((static_cast<unsigned char>(name[0]) << 8) |
+                                      static_cast<unsigned char>(name[1]));
+}
+
 }  // namespace
-
-// ---- Line reader -------------------------------------------------------------------
-
-bool OaLine::ReadPhysicalLine() {
-    std::streambuf* sb = fileIS.rdbuf();
-    inputLine.clear();
-    tooLong = false;
-    if (!sb) return false;
-    int c = sb->sbumpc();
-    if (c == EOF) return false;
-    // Old Macintosh files end their lines with CR alone.
-    while (c != EOF && c != '\n' && c != '\r') {
-        if (inputLine.size() < static_cast<std::size_t>(kMaxOaLineLength))
-            inputLine.push_back(static_cast<char>(c));
-        else
-            tooLong = true;
-        c = sb->sbumpc();
-    }
-    if (c == '\r' && sb->sgetc() == '\n') sb->sbumpc();
-    return true;
-}
-
-void OaLine::ReadNextLine(int& linesRead) {
-    for (;;) {
-        eof = false;
-        if (!ReadPhysicalLine()) {
-            eof = true;
-            if (pTrace) *pTrace << "EOF \n";
-            return;
-        }
-        ++linesRead;
-        for (char& c : inputLine)
-            if (c == 0 || c == 9 || c == 10 || c == 13 || c == 16) c = ' ';
-        TrimStringSpace(inputLine);
-        const bool comment = !inputLine.empty() && inputLine[0] == '*';
-        if (tooLong && !comment) {
-            command.clear();
-            body.clear();
-            return;
-        }
-        if (inputLine.empty() || comment) continue;
-
-        const std::string::size_type end = inputLine.find_first_of(" \v\f");
-        command = inputLine.substr(0, end);
-        body = end == std::string::npos ? std::string() : inputLine.substr(end);
-        TrimStringSpace(body);
-        UppercaseString(command);
-        return;
-    }
-}
-
-// ---- Altitudes and classes -----------------------------------------------------------
-
-MapAltitudeT OaAltitude(const std::string& bodyText) {
-    std::string t = bodyText;
-    UppercaseString(t);
-    MapAltitudeT alt;
-
-    // "GND" alone is the surface; "1000ft GND" and "1500FT ASFC" are heights above it.
-    const bool hasNumber = t.find_first_of("0123456789") != std::string::npos;
-    if (!hasNumber && eatFirstOf(t, {"SFC", "SURFACE", "GND", "GROUND"})) {
-        alt.altUnits = MapAltitudeT::AGL;
-        return alt;
-    }
-    if (eatFirstOf(t, {"UNLIMITED", "UNLIM", "UNLTD", "UNL"})) {
-        alt.altUnits = MapAltitudeT::UNLIMITED;
-        return alt;
-    }
-    // A flight level stays one whatever reference follows it ("FL195 AMSL"); otherwise
-    // the last reference found wins.
-    const bool flightLevel = ContainedAndEaten(t, "FL");
-    if (flightLevel) alt.altUnits = MapAltitudeT::FL;
-    if (eatFirstOf(t, {"AMSL", "MSL", "STD", "ALT", "ASL"}) && !flightLevel)
-        alt.altUnits = MapAltitudeT::MSL;
-    if (eatFirstOf(t, {"AGL", "ASFC", "SFC", "SURFACE", "GND", "GROUND"}) && !flightLevel)
-        alt.altUnits = MapAltitudeT::AGL;
-
-    for (const char* feet : {"FEET", "FT.", "FT", "F.", "F"}) ContainedAndEaten(t, feet);
-    if (eatFirstOf(t, {"METERS", "METER", "METRES", "M.", "M"})) alt.u.setMeters(true);
-
-    alt.altitude = leadingNumber(t);
-    if (alt.altUnits == MapAltitudeT::notSpecified) alt.altUnits = MapAltitudeT::MSL;
-    return alt;
-}
-
-AirspaceTypeT OaAirspaceType(const std::string& bodyText) {
-    static const struct {
-        const char* keyword;
-        AirspaceTypeT type;
-    } kTable[] = {
-        {"R", R_restricted}, {"Q", Q_danger},
-        {"P", P_prohibited}, {"A", Class_A},
-        {"B", Class_B},      {"C", Class_C},
-        {"D", Class_D},      {"GP", GP_glider_prohibited},
-        {"CTR", CTR_CTR},    {"W", W_Wave_Window},
-    };
-    std::string b = bodyText;
-    UppercaseString(b);
-    for (const auto& e : kTable)
-        if (b == e.keyword) return e.type;
-    return BadKeyword;
-}
-
-// ---- File reader -------------------------------------------------------------------
 
 OAfileParse::OAfileParse(std::istream& ins_, AirSpaceSite& site_, std::ostream* pTrace_)
     : site(site_), pTrace(pTrace_), oaLine(ins_) {
-    oaLine.pTrace = pTrace_;
+    if (pTrace) {
+        traceBuffer = std::make_unique<TraceBuffer>(*pTrace);
+        traceStream = std::make_unique<std::ostream>(traceBuffer.get());
+        pTraceBuffer = traceBuffer.get();
+        oaLine.pTrace = traceStream.get();
+    }
 }
 
 void OAfileParse::ReportError(const std::string& errorText, KindOfErrorT kind) {
-    errReport.Add(std::make_unique<const ParseError>(kind, lineCnt, oaLine.inputLine, errorText));
-}
-
-std::istream& OAfileParse::BodyStream() {
-    // One stream for all bodies: constructing one per line costs more than the parsing.
-    bodyStream.clear();
-    bodyStream.flags(std::ios::dec | std::ios::skipws);
-    bodyStream.str(oaLine.body);
-    return bodyStream;
-}
-
-double OAfileParse::ReadNumber(std::istream& is) {
-    double v = 0;
-    if (is >> v) return v;
-    // Unreadable counts as 0; the stream stays usable for the separators that follow.
-    is.clear(is.rdstate() & ~std::ios::failbit);
-    return 0;
+    errReport.Add(std::make_unique<const ParseError>(kind, lineCnt, std::string(oaLine.inputLine),
+                                                     errorText));
 }
 
 bool OAfileParse::GetNextInputLine() {
@@ -196,20 +84,25 @@ bool OAfileParse::GetNextInputLine() {
     for (;;) {
         oaLine.ReadNextLine(lineCnt);
         if (oaLine.eof) return false;
-        if (pTrace)
-            *pTrace << "oaLine.command: " << oaLine.command << ", .body: " << oaLine.body << '\n';
+        if (pTraceBuffer) {
+            pTraceBuffer->Put("oaLine.command: ");
+            pTraceBuffer->Put(oaLine.command);
+            pTraceBuffer->Put(", .body: ");
+            pTraceBuffer->Put(oaLine.body);
+            pTraceBuffer->Put("\n");
+        }
         isStartNewFeature = isFeatureStart(oaLine.command);
         if (oaLine.tooLong) {
             if (!skippingAbandoned) ReportError(tooLongText(), kErr_Serious);
             continue;
         }
-        if (oaLine.command != "V") return true;
+        if (!is(oaLine.command, "V")) return true;
         if (!skippingAbandoned) {
             ProcessVRecord();
             continue;
         }
-        // A V record of an abandoned airspace still sets the centre and direction that
-        // later airspaces rely on; only its errors are not reported again.
+        // A V record of an abandoned airspace still sets the centre, direction and width
+        // that later airspaces rely on; only its errors are not reported again.
         try {
             ProcessVRecord();
         } catch (const std::overflow_error&) {
@@ -220,28 +113,41 @@ bool OAfileParse::GetNextInputLine() {
 }
 
 void OAfileParse::ProcessVRecord() {
-    std::istream& is = BodyStream();
-    char c = 0;
-    is >> c;
-    switch (std::toupper(static_cast<unsigned char>(c))) {
+    TextCursor in(oaLine.body);
+    in.SkipBlanks();
+    switch (std::toupper(in.Get())) {
         case 'X': {
-            EatCharacter(is, '=', false);
+            EatCharacter(in, '=', false);
             NavLatLongPoint center;
-            is >> center;
+            ReadStandardPoint(in, center);
             V_center = center;
-            if (pTrace) *pTrace << "V X center point = " << V_center << '\n';
+            if (pTraceBuffer) {
+                pTraceBuffer->Put("V X center point = ");
+                pTraceBuffer->PutPoint(V_center);
+                pTraceBuffer->Put("\n");
+            }
             break;
         }
         case 'D': {
-            EatCharacter(is, '=', false);
-            char sign = 0;
-            is >> sign;
+            EatCharacter(in, '=', false);
+            in.SkipBlanks();
+            const int sign = in.Get();
             if (sign != '+' && sign != '-') throw "V D= missing '+' or '-'";
             V_clockwise = sign == '+';
-            if (pTrace) *pTrace << (V_clockwise ? "V clockwise\n" : "V counter-clockwise\n");
+            if (pTraceBuffer)
+                pTraceBuffer->Put(V_clockwise ? "V clockwise\n" : "V counter-clockwise\n");
             break;
         }
-        case 'W':  // airway width and
+        case 'W': {
+            // The full width of the airway that the following DY points draw, in
+            // nautical miles, as TNP's WIDTH line gives it.
+            EatCharacter(in, '=', false);
+            double width = 0;
+            if (!ReadDouble(in, width) || !(width > 0))
+                throw "Width must be a number greater than zero";
+            V_width = width;
+            break;
+        }
         case 'Z':  // display zoom: nothing the map data holds
             break;
         default:
@@ -251,11 +157,41 @@ void OAfileParse::ProcessVRecord() {
 
 MapAltitudeT OAfileParse::GetAltitude() {
     const MapAltitudeT alt = OaAltitude(oaLine.body);
-    if (pTrace) *pTrace << "Altitude = " << alt << '\n';
+    if (pTraceBuffer) {
+        pTraceBuffer->Put("Altitude = ");
+        pTraceBuffer->Put(FormatMapAltitude(alt).c_str());
+        pTraceBuffer->Put("\n");
+    }
     return alt;
 }
 
+void OAfileParse::Trace(std::string_view what, const AirspaceComponentBase& component) {
+    if (!pTraceBuffer) return;
+    pTraceBuffer->Put(what);
+    componentText.clear();
+    component.AppendText(componentText);
+    pTraceBuffer->Put(componentText);
+    pTraceBuffer->Put("\n");
+}
+
 void OAfileParse::Process() {
+    // The trace goes out before anything else can write to its stream, also when an
+    // exception ends the run.
+    struct FlushAtEnd {
+        TraceBuffer* p;
+        ~FlushAtEnd() {
+            if (p) p->Flush();
+        }
+    } flushAtEnd{pTraceBuffer};
+    ProcessLines();
+    if (oaLine.utf8.Valid() && oaLine.utf8.SawNonAscii()) NamesFromUtf8();
+}
+
+void OAfileParse::NamesFromUtf8() {
+    for (auto& def : site.airspaceList) def->name = Utf8ToPcText(def->name);
+}
+
+void OAfileParse::ProcessLines() {
     // The format every OpenAir file uses; stated here because the setting is program-wide
     // and another reader in the same process may have changed it.
     NavLatLongPoint::SetParseFormat(Standard);
@@ -268,7 +204,7 @@ void OAfileParse::Process() {
             }
         }
         skippingAbandoned = false;
-        if (oaLine.command != "AC") {
+        if (!is(oaLine.command, "AC")) {
             // TO and TC features are not converted: skip them with all their lines.
             do {
                 if (!GetNextInputLine()) return;
@@ -279,7 +215,7 @@ void OAfileParse::Process() {
             ProcessAirspaceComponent();
             continue;
         } catch (...) {
-            const AbandonedAirspaceError error = CaughtAirspaceError(ReaderFormat::kOpenAir);
+            const AbandonedAirspaceError error = CaughtAirspaceError();
             ReportError(error.text, error.kind);
         }
         skippingAbandoned = true;
@@ -289,25 +225,33 @@ void OAfileParse::Process() {
 
 OAfileParse::RecordHandler OAfileParse::HandlerOf(const std::string& command) {
     static const struct {
-        const char* command;
+        std::uint16_t record;
         RecordHandler handler;
     } kHandlers[] = {
-        {"AN", &OAfileParse::OnName},
-        {"AH", &OAfileParse::OnCeiling},
-        {"AL", &OAfileParse::OnFloor},
-        // Frequency, station and how the map is drawn: nothing the map data holds.
-        {"AF", &OAfileParse::OnIgnored},
-        {"AG", &OAfileParse::OnIgnored},
-        {"SP", &OAfileParse::OnIgnored},
-        {"SB", &OAfileParse::OnIgnored},
-        {"AT", &OAfileParse::OnIgnored},
-        {"DP", &OAfileParse::OnPoint},
-        {"DA", &OAfileParse::OnArcAngle},
-        {"DB", &OAfileParse::OnArcEndpoint},
-        {"DC", &OAfileParse::OnCircle},
+        {recordKey("DP"), &OAfileParse::OnPoint},
+        {recordKey("AN"), &OAfileParse::OnName},
+        {recordKey("AH"), &OAfileParse::OnCeiling},
+        {recordKey("AL"), &OAfileParse::OnFloor},
+        {recordKey("DB"), &OAfileParse::OnArcEndpoint},
+        {recordKey("DC"), &OAfileParse::OnCircle},
+        {recordKey("DA"), &OAfileParse::OnArcAngle},
+        {recordKey("DY"), &OAfileParse::OnAirwayPoint},
+        {recordKey("AY"), &OAfileParse::OnType},
+        // Frequency, station, identifier, transponder code, activation times and how the
+        // map is drawn: nothing the map data holds.
+        {recordKey("AF"), &OAfileParse::OnIgnored},
+        {recordKey("AG"), &OAfileParse::OnIgnored},
+        {recordKey("AI"), &OAfileParse::OnIgnored},
+        {recordKey("AX"), &OAfileParse::OnIgnored},
+        {recordKey("AA"), &OAfileParse::OnIgnored},
+        {recordKey("SP"), &OAfileParse::OnIgnored},
+        {recordKey("SB"), &OAfileParse::OnIgnored},
+        {recordKey("AT"), &OAfileParse::OnIgnored},
     };
+    if (command.size() != 2) return nullptr;
+    const std::uint16_t key = recordKey(command.c_str());
     for (const auto& h : kHandlers)
-        if (command == h.command) return h.handler;
+        if (h.record == key) return h.handler;
     return nullptr;
 }
 
@@ -315,21 +259,75 @@ void OAfileParse::ProcessAirspaceComponent() {
     auto def = std::make_unique<AirSpaceDef>();
     def->type = OaAirspaceType(oaLine.body);
     state = AirspaceState();
+    state.classKnown = def->type != BadKeyword;
     state.pAs = site.AddAirspace(std::move(def));
     V_clockwise = true;
 
-    while (GetNextInputLine() && !isStartNewFeature) {
-        if (const RecordHandler handler = HandlerOf(oaLine.command)) {
-            (this->*handler)();
-        } else {
-            ReportError("Unknown feature command ignored", kErr_Serious);
-            state.pAsPtList = nullptr;
+    try {
+        while (GetNextInputLine() && !isStartNewFeature) {
+            if (const RecordHandler handler = HandlerOf(oaLine.command)) {
+                (this->*handler)();
+            } else {
+                ReportError("Unknown feature command ignored", kErr_Serious);
+                state.pAsPtList = nullptr;
+            }
+        }
+    } catch (...) {
+        // An abandoned airway still ends here: its points must not run on into the
+        // next airway's corridor.
+        FinishAirspace(true);
+        throw;
+    }
+    FinishAirspace(false);
+}
+
+// The airway points take the name and limits of their airspace, whatever the order of
+// the records, and the last one ends the airway. An airspace that is nothing but an
+// airway leaves only its points. An airway of a single point has no corridor: it goes,
+// with a serious error at its line unless its airspace was abandoned anyway.
+void OAfileParse::FinishAirspace(bool abandoned) {
+    if (state.airwayPoints.empty()) return;
+    const AirSpaceDef& as = *state.pAs;
+    if (state.airwayPoints.size() == 1) {
+        RemoveDefinition(state.airwayPoints.front());
+        state.airwayPoints.clear();
+        if (!abandoned)
+            errReport.Add(std::make_unique<const ParseError>(kErr_Serious, state.firstAirwayLine,
+                                                             state.firstAirwayText,
+                                                             "Airway of a single point ignored"));
+    } else {
+        for (AirSpaceDef* def : state.airwayPoints) {
+            def->name = as.name;
+            airwayPointOf(*def).floor = as.floor;
+            airwayPointOf(*def).ceiling = as.ceiling;
+        }
+        airwayPointOf(*state.airwayPoints.back()).isLastPt = true;
+    }
+    if (!as.airspaceComponentBaseList.empty()) return;
+    RemoveDefinition(state.pAs);
+    state = AirspaceState();
+}
+
+void OAfileParse::RemoveDefinition(const AirSpaceDef* def) {
+    auto& list = site.airspaceList;
+    for (auto it = list.end(); it != list.begin();) {
+        if ((--it)->get() == def) {
+            list.erase(it);
+            return;
         }
     }
 }
 
 void OAfileParse::OnName() {
     state.pAs->name = oaLine.body;
+}
+
+// AY of the extended format: where the AC class is not one the map data knows, a type
+// it knows sets the airspace's.
+void OAfileParse::OnType() {
+    if (state.classKnown) return;
+    const AirspaceTypeT type = OaExtendedType(oaLine.body);
+    if (type != BadKeyword) state.pAs->type = type;
 }
 
 void OAfileParse::OnCeiling() {
@@ -343,49 +341,76 @@ void OAfileParse::OnFloor() {
 void OAfileParse::OnIgnored() {}
 
 void OAfileParse::OnPoint() {
+    TextCursor in(oaLine.body);
     NavLatLongPoint pt;
-    BodyStream() >> pt;
+    ReadStandardPoint(in, pt);
     AirspacePointList*& list = state.pAsPtList;
     if (!list) list = state.pAs->AddComponent(std::make_unique<AirspacePointList>(8));
-    if (static_cast<int>(list->ptList.size()) >= kMaxListPoints) throw tooManyPointsText();
-    list->AddPoint(pt);
-    if (pTrace) *pTrace << "Added (DP) point " << pt << '\n';
+    list->AddOutlinePoint(pt);
+    if (pTraceBuffer) {
+        pTraceBuffer->Put("Added (DP) point ");
+        pTraceBuffer->PutPoint(pt);
+        pTraceBuffer->Put("\n");
+    }
+}
+
+// DY point: the next point of an airway, in a definition of its own, with the width of
+// the last V W= record.
+void OAfileParse::OnAirwayPoint() {
+    TextCursor in(oaLine.body);
+    NavLatLongPoint pt;
+    ReadStandardPoint(in, pt);
+    state.pAsPtList = nullptr;
+    // A point repeated would make a leg of no length.
+    if (!state.airwayPoints.empty() && airwayPointOf(*state.airwayPoints.back()).ptList[0] == pt)
+        return;
+    if (state.airwayPoints.empty()) {
+        state.firstAirwayLine = lineCnt;
+        state.firstAirwayText = oaLine.inputLine;
+    }
+    auto def = std::make_unique<AirSpaceDef>();
+    def->type = AWY_segment;
+    auto* point = def->AddComponent(
+        std::make_unique<AirwaySegmentPoints>(MapAltitudeT(), MapAltitudeT(), V_width));
+    point->AddPoint(pt);
+    state.airwayPoints.push_back(site.AddAirspace(std::move(def)));
+    Trace("Added (DY) airway point ", *point);
 }
 
 // DA radius, start angle, end angle: an arc about the V X= centre.
 void OAfileParse::OnArcAngle() {
-    std::istream& is = BodyStream();
+    TextCursor in(oaLine.body);
     auto arc = std::make_unique<AirspaceArcAngle>();
-    arc->radiusNM = positiveRadius(ReadNumber(is));
-    EatCharacter(is, ',', false);
-    arc->startAngleDeg = wholeDegrees(ReadNumber(is));
-    EatCharacter(is, ',', false);
-    arc->endAngleDeg = wholeDegrees(ReadNumber(is));
+    arc->radiusNM = positiveRadius(readNumber(in));
+    EatCharacter(in, ',', false);
+    arc->startAngleDeg = wholeDegrees(readNumber(in));
+    EatCharacter(in, ',', false);
+    arc->endAngleDeg = wholeDegrees(readNumber(in));
     arc->clockwise = V_clockwise;
     arc->center = V_center;
-    const AirspaceArcAngle* p = state.pAs->AddComponent(std::move(arc));
-    if (pTrace) *pTrace << "Added (DA) arc " << *p << '\n';
+    Trace("Added (DA) arc ", *state.pAs->AddComponent(std::move(arc)));
     state.pAsPtList = nullptr;
 }
 
 // DB point, point: an arc about the V X= centre from the first point to the second.
 void OAfileParse::OnArcEndpoint() {
-    std::istream& is = BodyStream();
+    TextCursor in(oaLine.body);
     auto arc = std::make_unique<AirspaceArcEndpoint>();
     arc->clockwise = V_clockwise;
     arc->center = V_center;
-    is >> arc->start;
-    EatCharacter(is, ',', false);
-    is >> arc->end;
-    const AirspaceArcEndpoint* p = state.pAs->AddComponent(std::move(arc));
-    if (pTrace) *pTrace << "Added (DB) arc " << *p << '\n';
+    ReadStandardPoint(in, arc->start);
+    EatCharacter(in, ',', false);
+    ReadStandardPoint(in, arc->end);
+    // Such an arc has no radius: the map data could not be written at all.
+    if (arc->start == arc->center || arc->end == arc->center) throw "Arc ends at its centre";
+    Trace("Added (DB) arc ", *state.pAs->AddComponent(std::move(arc)));
     state.pAsPtList = nullptr;
 }
 
 void OAfileParse::OnCircle() {
-    const double radius = positiveRadius(ReadNumber(BodyStream()));
-    const AirspaceArcAngle* p = state.pAs->AddComponent(
-        std::make_unique<AirspaceArcAngle>(true, -90, 270, radius, V_center));
-    if (pTrace) *pTrace << "Added (DC) circle " << *p << '\n';
+    TextCursor in(oaLine.body);
+    const double radius = positiveRadius(readNumber(in));
+    Trace("Added (DC) circle ", *state.pAs->AddComponent(std::make_unique<AirspaceArcAngle>(
+                                    true, -90, 270, radius, V_center)));
     state.pAsPtList = nullptr;
 }

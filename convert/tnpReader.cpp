@@ -2,20 +2,12 @@
 
 #include "convertRun.h"
 
-#include <limits>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
 
 namespace {
-
-const int kMaxListPoints = 1023;
-
-std::string tooManyPointsText() {
-    return "Exceeded maximum number of points (" + std::to_string(kMaxListPoints) +
-           ") listed sequentially in one airspace";
-}
 
 // ---- Site building -------------------------------------------------------------------
 
@@ -68,20 +60,26 @@ bool AirLine::ReadPhysicalLine(std::string& line) {
     line.clear();
     tooLong = false;
     fileIS.getline(buf, sizeof buf);
-    const std::streamsize got = fileIS.gcount();
+    std::streamsize got = fileIS.gcount();
     if (got == 0 && fileIS.eof()) return false;
     if (fileIS.fail() && !fileIS.eof()) {
         // The limit was reached before the line end: the rest of the line goes too, so
         // that its tail never poses as a line of its own.
         tooLong = true;
-        fileIS.clear();
-        fileIS.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
         line.assign(buf, static_cast<std::size_t>(got));
+        utf8.Feed(buf, static_cast<std::size_t>(got));
+        do {
+            fileIS.clear();
+            fileIS.getline(buf, sizeof buf);
+            got = fileIS.gcount();
+            utf8.Feed(buf, static_cast<std::size_t>(got));
+        } while (fileIS.fail() && !fileIS.eof() && got > 0);
         return true;
     }
     // gcount counts the line end when there was one; the characters may include NULs.
     const bool hadLineEnd = !fileIS.eof();
     line.assign(buf, static_cast<std::size_t>(got - (hadLineEnd ? 1 : 0)));
+    utf8.Feed(line.data(), line.size());
     return true;
 }
 
@@ -300,6 +298,12 @@ bool AirFileParse::GetNextInputLine() {
 }
 
 void AirFileParse::Process() {
+    ProcessLines();
+    if (airLine.utf8.Valid() && airLine.utf8.SawNonAscii())
+        for (auto& def : site.airspaceList) def->name = Utf8ToPcText(def->name);
+}
+
+void AirFileParse::ProcessLines() {
     NavLatLongPoint::SetParseFormat(TimNP);
     // After an error has abandoned an airspace, its remaining lines are skipped without
     // further messages: one fault, one error.
@@ -321,7 +325,7 @@ void AirFileParse::Process() {
             ProcessAirspaceComponent();
             continue;
         } catch (...) {
-            const AbandonedAirspaceError error = CaughtAirspaceError(ReaderFormat::kTnp);
+            const AbandonedAirspaceError error = CaughtAirspaceError();
             ReportError(error.text, error.kind);
         }
         skippingAbandoned = true;
@@ -431,9 +435,7 @@ void AirFileParse::OnPoint(std::istream& body) {
     if (!(state.mostRecentPtAvail && pt == state.mostRecentPt)) {
         if (!state.pAsPtList)
             state.pAsPtList = appendComponent(state.pAs, std::make_unique<AirspacePointList>());
-        if (static_cast<int>(state.pAsPtList->ptList.size()) >= kMaxListPoints)
-            throw tooManyPointsText();
-        state.pAsPtList->AddPoint(pt);
+        state.pAsPtList->AddOutlinePoint(pt);
         state.mostRecentPt = pt;
         if (!state.firstPtRecorded) {
             state.firstPt = pt;

@@ -2,9 +2,10 @@
 // each holding its outline components in drawing order.
 //
 // Errors in the file become entries of errReport (at most 25); most skip only their
-// line, an error inside an airspace abandons the rest of that airspace. What escapes
-// Process() ends the run: "Illegal 'INCLUDE' parameter" between airspaces, and
-// std::overflow_error("Too Many Errors !") from the report.
+// line, an error inside an airspace abandons the rest of that airspace. A file that is
+// valid UTF-8 has its names read as UTF-8 (Utf8ToPcText); any other file is read as
+// 8-bit text. What escapes Process() ends the run: "Illegal 'INCLUDE' parameter"
+// between airspaces, and std::overflow_error("Too Many Errors !") from the report.
 #pragma once
 
 #include <istream>
@@ -13,6 +14,7 @@
 
 #include "ParsTool.h"
 #include "mapBuild.h"
+#include "utf8Text.h"
 
 // The longest physical line the reader takes; a longer one is reported and skipped.
 constexpr int kMaxTnpLineLength = 2047;
@@ -33,6 +35,7 @@ class AirLine {
     std::string body;       // after the command and an optional '=', trimmed
     std::string inputLine;  // the whole line after control characters became blanks
     std::istream& fileIS;
+    Utf8Check utf8;  // every byte read so far
 
   private:
     bool ReadPhysicalLine(std::string& line);
@@ -63,6 +66,7 @@ class AirFileParse {
     // One per command of an airspace; reads the body of the current line.
     typedef void (AirFileParse::*CommandHandler)(std::istream& body);
 
+    void ProcessLines();
     bool GetNextInputLine();
     void ProcessAirspaceComponent();
     void FinishAirspace();

@@ -14,6 +14,7 @@
 #include "mapdata.h"
 
 using ::testing::HasSubstr;
+using ::testing::EndsWith;
 using ::testing::StartsWith;
 
 namespace {
@@ -62,14 +63,15 @@ struct OutputFixture : ::testing::Test {
         return def;
     }
 
-    // A polygon of n vertices on a small ring about home.
-    AirSpaceDef& AddRing(const std::string& name, int n) {
+    // A polygon of n vertices on a small ring about home, or about a point northKm north.
+    AirSpaceDef& AddRing(const std::string& name, int n, double northKm = 0) {
         AirSpaceDef& def = Add(name);
         auto list = std::make_unique<AirspacePointList>();
+        const int north = static_cast<int>(northKm * 3237.5577797874944);
         for (int i = 0; i < n; ++i) {
             const double t = 2 * std::numbers::pi * i / n;
             list->AddPoint(
-                NavLatLongPoint(kHome.latitude.ll + static_cast<int>(30000 * std::cos(t)),
+                NavLatLongPoint(kHome.latitude.ll + north + static_cast<int>(30000 * std::cos(t)),
                                 kHome.longitude.ll + static_cast<int>(45000 * std::sin(t))));
         }
         def.AddComponent(std::move(list));
@@ -238,6 +240,57 @@ TEST_F(OutputFixture, ImageFullWritesNothing) {
     EXPECT_EQ(ndb.str(), "");
 }
 
+// A full image says how many airspaces fitted and the largest clip distance at which all
+// airspaces within it fit: at that distance the map data fits, one km further it does not.
+TEST_F(OutputFixture, AFullImageSaysWhatFittedAndTheClipDistanceToTry) {
+    // Rings of 300 points (1202 bytes each) every 10 km northwards: 52 fit beside 80
+    // summaries, 53 beside 53.
+    auto addRings = [&] {
+        for (int i = 0; i < 80; ++i) AddRing("Ring " + std::to_string(i), 300, 5 + 10 * i);
+    };
+    addRings();
+    std::string advice;
+    try {
+        Run();
+        FAIL() << "no error";
+    } catch (const std::string& e) {
+        EXPECT_THAT(e, StartsWith("Error (Out of Shape Space !) translating airspace component:\n"
+                                  "PointList: "));
+        advice = e.substr(e.rfind("PointList: "));
+        advice = advice.substr(advice.find('\n') + 1);
+    }
+    const std::string start =
+        "52 of 80 airspaces fitted into the map data.\n"
+        "All airspaces within the clip distance fit with -C ";
+    ASSERT_THAT(advice, StartsWith(start));
+    const int clip = std::stoi(advice.substr(start.size()));
+    EXPECT_EQ(advice, start + std::to_string(clip) + " (km) or less.");
+    EXPECT_GT(clip, 500);
+    EXPECT_EQ(ndb.str(), "");
+
+    context.clipKM = clip;
+    addRings();
+    Run();
+    EXPECT_THAT(ndb.str(), HasSubstr("! Airspace Count = 53\n"));
+    context.clipKM = clip + 1;
+    addRings();
+    EXPECT_THROW(Run(), std::string);
+}
+
+TEST_F(OutputFixture, AnImageThatNoClipDistanceCanHoldSaysSo) {
+    AddRing("Big", 9000);
+    AddRing("Bigger", 9000);
+    context.clipKM = 40;
+    try {
+        Run();
+        FAIL() << "no error";
+    } catch (const std::string& e) {
+        EXPECT_THAT(e, EndsWith("\n1 of 2 airspaces fitted into the map data.\n"
+                                "Not even -C 1 (km) makes the airspaces within the clip distance "
+                                "fit."));
+    }
+}
+
 // ---- Airways ---------------------------------------------------------------------------
 
 struct AirwayFixture : OutputFixture {
@@ -288,6 +341,38 @@ TEST_F(AirwayFixture, ACorridorBeyondTheMapIsCutAtItsEdge) {
     const std::vector<NavLatLongPoint> corners = {
         {-32768, 32767}, {32767, 32767}, {32767, -32768}, {-32768, -32768}};
     EXPECT_EQ(poly->ptList, corners);
+}
+
+// Each airway keeps the points within the clip box and ends at the last of them; one left
+// with a single point has no corridor and goes without a word.
+TEST_F(AirwayFixture, ClippedAirwaysEndAtTheirLastPointWithinTheClipBox) {
+    context.clipKM = 100;  // about 2440 map units
+    AddAirwayPoint("Y1", 0, false, 5);
+    AddAirwayPoint("Y1", 100, false, 5);
+    AddAirwayPoint("Y1", 10000, true, 5);  // outside: Y1 ends at 100
+    AddAirwayPoint("Y2", 300, false, 5);
+    AddAirwayPoint("Y2", 400, true, 5);
+    AddAirwayPoint("Lone", -10000, false, 5);
+    AddAirwayPoint("Lone", 200, false, 5);
+    AddAirwayPoint("Lone", 10000, true, 5);
+    AddRing("After", 3);
+    Run();
+    std::vector<std::string> names;
+    for (const auto& def : site->airspaceList) names.push_back(def->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Y1", "Y2", "After"}));
+    auto yExtent = [&](int i) {
+        const AirSpaceDef& def = **std::next(site->airspaceList.begin(), i);
+        const auto& pts =
+            dynamic_cast<const AirwayPolygon&>(*def.airspaceComponentBaseList[0]).ptList;
+        auto [lo, hi] = std::minmax_element(pts.begin(), pts.end(), [](auto& a, auto& b) {
+            return a.latitude.ll < b.latitude.ll;
+        });
+        return std::make_pair(lo->latitude.ll, hi->latitude.ll);
+    };
+    // Half a width of 5 NM is 113 units; the legs run north (y, held as the latitude).
+    EXPECT_EQ(yExtent(0), std::make_pair(-113, 213));
+    EXPECT_EQ(yExtent(1), std::make_pair(187, 513));
+    EXPECT_EQ(diag.str().find("Warning"), std::string::npos);
 }
 
 TEST_F(AirwayFixture, AnAirwayWhoseLastPointNeverComesLeavesNoTrace) {

@@ -306,22 +306,77 @@ TEST_F(MapModel, TranslationErrors) {
     }
 }
 
-TEST_F(MapModel, PointAndShapeLimits) {
-    AirSpaceDef big;
-    auto* list = big.AddComponent(mapPolygon({}));
-    for (int i = 0; i < 1023; ++i) list->AddPoint(NavLatLongPoint(i, i));
-    EXPECT_EQ(translate(big, 8192), 4094);
-    list->AddPoint(NavLatLongPoint(5, 5));
-    try {
-        translate(big, 8192);
-        ADD_FAILURE() << "1024 points accepted";
-    } catch (const std::string& e) {
-        EXPECT_EQ(e.substr(0, 96),
-                  "Error (Exceeded maximum number of points (1023) listed sequentially in one "
-                  "airspace) translating");
+// An outline longer than a record holds is written as records of at most 1023 points
+// joined end to end: each starts at the point where the one before ended.
+TEST_F(MapModel, LongOutlinesAreRecordsJoinedEndToEnd) {
+    const struct {
+        int points;
+        std::vector<int> recordPoints;
+    } cases[] = {
+        {1023, {1023}},
+        {1024, {1023, 2}},
+        {2045, {1023, 1023}},
+        {2046, {1023, 1023, 2}},
+        {2500, {1023, 1023, 456}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.points);
+        AirSpaceDef def;
+        auto* list = def.AddComponent(mapPolygon({}));
+        for (int i = 0; i < c.points; ++i) list->AddPoint(NavLatLongPoint(i % 700, i));
+        int bytes = 0;
+        for (int n : c.recordPoints) bytes += 2 + 4 * n;
+        ASSERT_EQ(translate(def, 16384), bytes);
+        EXPECT_EQ(left, 16384u - bytes);
+        EXPECT_EQ(summary.shapeCnt, c.recordPoints.size());
+        // Every point once, in order, plus the joints repeated.
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(buffer.data());
+        int next = 0;
+        for (std::size_t r = 0; r < c.recordPoints.size(); ++r) {
+            const auto* record = reinterpret_cast<const PolygonStorage*>(p);
+            ASSERT_EQ(record->GetType(), BaseShapeStorage::Polygon);
+            ASSERT_EQ(record->PointCount(), c.recordPoints[r]);
+            if (r > 0) --next;  // the joint
+            for (int i = 0; i < c.recordPoints[r]; ++i, ++next) {
+                const MapXYpointBASE m = record->GetPoint(i);
+                ASSERT_EQ(m.Get_X(), next) << "record " << r << " point " << i;
+                ASSERT_EQ(m.Get_Y(), next % 700);
+            }
+            p += record->GetLength();
+        }
+        EXPECT_EQ(next, c.points);
+        EXPECT_TRUE(summary.boundingBox.upperRight == MapXYpoint(c.points - 1, 699));
     }
-    EXPECT_EQ(left, 8192u);
+    // Not all of the records fit: nothing is written, the length needed is returned.
+    AirSpaceDef def;
+    auto* list = def.AddComponent(mapPolygon({}));
+    for (int i = 0; i < 1100; ++i) list->AddPoint(NavLatLongPoint(1, i));
+    EXPECT_THROW(translate(def, 4100), std::string);
+    EXPECT_EQ(left, 4100u);
+}
 
+// What a file may list in one outline: as many points as one image can hold.
+TEST_F(MapModel, OutlinesTakeAsManyPointsAsAnImageHolds) {
+    EXPECT_EQ(MaxOutlinePoints(), 16330u);
+    EXPECT_EQ(TooManyPointsText(),
+              "Exceeded maximum number of points (16330) listed sequentially in one airspace");
+    AirspacePointList list;
+    for (std::size_t i = 0; i < MaxOutlinePoints(); ++i) list.AddOutlinePoint(NavLatLongPoint());
+    try {
+        list.AddOutlinePoint(NavLatLongPoint());
+        ADD_FAILURE() << "one point more was taken";
+    } catch (const std::string& e) {
+        EXPECT_EQ(e, TooManyPointsText());
+    }
+    EXPECT_EQ(list.ptList.size(), MaxOutlinePoints());
+    // The longest outline fills an image with one airspace to the last bytes.
+    AirSpaceDef def;
+    def.AddComponent(std::make_unique<AirspacePointList>(list));
+    const std::uint32_t space = NAVmapHeaderT::kMaxImageBytes - 90 - 32;
+    EXPECT_LE(space - static_cast<std::uint32_t>(translate(def, space)), 4u);
+}
+
+TEST_F(MapModel, ShapeLimit) {
     AirSpaceDef many;
     for (int i = 0; i < 255; ++i) many.AddComponent(mapPolygon({{i, i}}));
     EXPECT_EQ(translate(many, 8192), 255 * 6);

@@ -136,7 +136,7 @@ TEST(OAfileParse, AnArcOrAnIgnoredRecordEndsThePointList) {
         "DP 50:01:00 N 011:00:00 E\n"
         "DA 1,0,90\n"
         "DP 50:02:00 N 011:00:00 E\n"
-        "DY 50:03:00 N 011:00:00 E\n"
+        "ZZ 50:03:00 N 011:00:00 E\n"
         "DP 50:04:00 N 011:00:00 E\n"
         "AF 123.450\n"
         "DP 50:05:00 N 011:00:00 E\n");
@@ -146,7 +146,7 @@ TEST(OAfileParse, AnArcOrAnIgnoredRecordEndsThePointList) {
     EXPECT_EQ(component<AirspacePointList>(d, 0)->ptList.size(), 2u);
     EXPECT_NE(component<AirspaceArcAngle>(d, 1), nullptr);
     EXPECT_EQ(component<AirspacePointList>(d, 2)->ptList.size(), 1u);
-    // AF does not break the list; the unsupported DY does, with an error of its own.
+    // AF does not break the list; an unknown record does, with an error of its own.
     EXPECT_EQ(component<AirspacePointList>(d, 3)->ptList.size(), 2u);
     EXPECT_EQ(p.messages, "6: Unknown feature command ignored\n");
     EXPECT_EQ(p.serious, 1);
@@ -177,12 +177,12 @@ TEST(OAfileParse, AMalformedPointAbandonsItsAirspaceWithOneError) {
     ASSERT_EQ(p.defs[0]->airspaceComponentBaseList.size(), 1u);
     EXPECT_EQ(component<AirspacePointList>(p.defs[0], 0)->ptList.size(), 1u);
     EXPECT_EQ(p.defs[1]->name, "Second");
-    EXPECT_EQ(p.messages, "4: Unknown exception\n");
-    EXPECT_EQ(p.fatal, 1);
-    EXPECT_EQ(p.serious, 0);
+    EXPECT_EQ(p.messages, "4: Expecting 'N' or 'S'\n");
+    EXPECT_EQ(p.fatal, 0);
+    EXPECT_EQ(p.serious, 1);
 }
 
-TEST(OAfileParse, TooManyPointsInOneListIsOneSeriousError) {
+TEST(OAfileParse, ALongOutlineIsKeptWhole) {
     std::string text = "AC R\nAN Long\n";
     for (int i = 0; i < 1100; ++i)
         text += "DP 50:" + std::to_string(i / 60 % 60) + ":" + std::to_string(i % 60) +
@@ -190,11 +190,8 @@ TEST(OAfileParse, TooManyPointsInOneListIsOneSeriousError) {
     text += "AC Q\nAN Next\nDP 51:00:00 N 011:00:00 E\n";
     Parsed p(text);
     ASSERT_EQ(p.defs.size(), 2u);
-    EXPECT_EQ(component<AirspacePointList>(p.defs[0], 0)->ptList.size(), 1023u);
-    EXPECT_EQ(p.messages,
-              "1026: Exceeded maximum number of points (1023) listed sequentially in one "
-              "airspace\n");
-    EXPECT_EQ(p.serious, 1);
+    EXPECT_EQ(component<AirspacePointList>(p.defs[0], 0)->ptList.size(), 1100u);
+    EXPECT_EQ(p.messages, "");
     EXPECT_EQ(p.defs[1]->name, "Next");
 }
 
@@ -260,11 +257,11 @@ TEST(OAfileParse, VRecordErrors) {
     EXPECT_EQ(p.messages,
               "2: Unknown 'V' line\n"
               "5: V D= missing '+' or '-'\n"
-              "8: Unknown exception\n"
+              "8: Expecting '='\n"
               "10: Unknown 'V' line\n");
     EXPECT_EQ(p.warnings, 2);
-    EXPECT_EQ(p.serious, 1);
-    EXPECT_EQ(p.fatal, 1);
+    EXPECT_EQ(p.serious, 2);
+    EXPECT_EQ(p.fatal, 0);
     // The bad direction abandoned its airspace before its point.
     EXPECT_TRUE(p.defs[1]->airspaceComponentBaseList.empty());
 }
@@ -295,7 +292,7 @@ TEST(OAfileParse, AnAbandonedAirspaceStillSetsTheCentreSilently) {
         "AC Q\n"
         "DC 1\n");
     ASSERT_EQ(p.defs.size(), 2u);
-    EXPECT_EQ(p.messages, "2: Unknown exception\n");
+    EXPECT_EQ(p.messages, "2: Expecting 'N' or 'S'\n");
     const auto* dc = component<AirspaceArcAngle>(p.defs[1], 0);
     ASSERT_NE(dc, nullptr);
     EXPECT_EQ(dc->center, NavLatLongPoint(dms(49, 0, 0), dms(10, 0, 0)));
@@ -313,7 +310,7 @@ TEST(OAfileParse, UnreadableNumbersCountAsZero) {
     EXPECT_EQ(huge->startAngleDeg, 0);
     EXPECT_EQ(huge->endAngleDeg, 0);
     // The separators are required.
-    EXPECT_EQ(p.messages, "4: Unknown exception\n");
+    EXPECT_EQ(p.messages, "4: Expecting ','\n");
 }
 
 TEST(OAfileParse, ARadiusOfZeroOrLessAbandonsItsAirspace) {

@@ -149,7 +149,8 @@ TEST(RunOpenAirConversion, ExitCodesGradeTheWorstError) {
         {"", 0},
         {"V Q=1\n", 1},
         {"DY 50:00:00 N 011:00:00 E\n", 2},
-        {"DP 50:00:00 011:00:00 E\n", 3},
+        {"DP 50:00:00 011:00:00 E\n", 2},
+        {"DP 50:60:00 N 011:00:00 E\n", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.extra);

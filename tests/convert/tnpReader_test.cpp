@@ -243,15 +243,12 @@ TEST(AirFileParse, ALongOutlineIsKeptWhole) {
     AirSpaceSite site(context);
     AirFileParse parser(is, site);
     parser.Process();
-    ASSERT_EQ(parser.errReport.errorList.size(), 1u);
-    EXPECT_EQ(parser.errReport.errorList.front()->errorText,
-              "Exceeded maximum number of points (1023) listed sequentially in one airspace");
-    EXPECT_EQ(parser.errReport.errorList.front()->lineNumber, 1025);
+    EXPECT_TRUE(parser.errReport.errorList.empty());
     ASSERT_EQ(site.airspaceList.size(), 2u);
     auto* list = dynamic_cast<AirspacePointList*>(
         site.airspaceList.front()->airspaceComponentBaseList.front().get());
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->ptList.size(), 1023u);
+    EXPECT_EQ(list->ptList.size(), 1030u);
 }
 
 TEST(AirFileParse, IncludeSwitchesLinesOffAndOn) {
