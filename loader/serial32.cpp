@@ -40,7 +40,6 @@ void SerialLogger::logInput(char c) {
 serial::serial(SerialServices& services, int Port, long baud, ParityT Parity, int Bits,
                int StopBits, int _UseModemControl, bool log)
     : baud(baud),
-      port(Port),
       label(services.devicePath.empty() ? strprintf("COM%d", Port + 1) : services.devicePath),
       logger(log, services.console, services.logPath),
       console(services.console),

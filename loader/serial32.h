@@ -116,7 +116,6 @@ class serial {
     std::unique_ptr<SerialLine> handle;
     SerialLineState dcb;
     long baud;
-    int port;
     std::string label;  // "COM<port + 1>", or the device path
     SerialLogger logger;
     LoaderConsole& console;
