@@ -132,6 +132,12 @@ std::string MonitorPeer::flash() const {
     return std::string(mem.begin() + kFlashStart, mem.end());
 }
 
+std::string MonitorPeer::takeTrace() {
+    std::string lines;
+    for (; traced < history.size(); ++traced) lines += history[traced] + "\n";
+    return lines;
+}
+
 bool MonitorPeer::signatureValid() const {
     return std::memcmp(&mem[kSignatureAddress], kSimSignatureText, sizeof(kSimSignatureText) - 1) ==
            0;

@@ -17,10 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "simPeer.h"
+
 // The 15 bytes the loaded software looks for at 8000:0100.
 inline constexpr char kSimSignatureText[] = "RAVO VK40 FLASH";
 
-class MonitorPeer {
+class MonitorPeer : public SimPeer {
   public:
     struct Options {
         long softwareRate = 19200;  // the running software's NMEA port
@@ -45,13 +47,15 @@ class MonitorPeer {
 
     // Bytes from the PC arriving at `nowMs`, sent at `pcRate` bit/s (0: not known, taken
     // to match).
-    void receive(const char* data, std::size_t n, std::uint64_t nowMs, long pcRate = 0);
+    void receive(const char* data, std::size_t n, std::uint64_t nowMs, long pcRate = 0) override;
     // Up to `max` bytes of output due by `nowMs`, removed from the queue, as read by a PC
     // at `pcRate` bit/s (0: not known).
-    std::string takeOutput(std::uint64_t nowMs, std::size_t max, long pcRate = 0);
+    std::string takeOutput(std::uint64_t nowMs, std::size_t max, long pcRate = 0) override;
     std::size_t outputDue(std::uint64_t nowMs) const;
     // When the next queued byte is due; UINT64_MAX when nothing is queued.
-    std::uint64_t nextDueMs() const;
+    std::uint64_t nextDueMs() const override;
+    // The command lines executed since the last call.
+    std::string takeTrace() override;
 
     long lineRate() const { return rate; }
     bool inMonitor() const { return mode != kRunning; }
@@ -91,6 +95,7 @@ class MonitorPeer {
     std::string line;
     std::deque<Chunk> out;
     std::vector<std::string> history;
+    std::size_t traced = 0;
     // Load or compare state.
     std::uint32_t segment = 0x8000;
     std::uint32_t editAddress = 0;

@@ -29,7 +29,7 @@
 #include "farEnd.h"
 #include "lineEmulation.h"
 #include "monitorPeer.h"
-#include "monitorRun.h"
+#include "peerRun.h"
 
 namespace {
 
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
             line = std::make_unique<LineEmulation>(
                 std::move(line), lineOptions, platform::systemClock(), trace ? stderr : nullptr);
         MonitorPeer peer(options);
-        runMonitor(peer, *line, seconds, trace ? stderr : nullptr, stopOnSignal());
+        runPeer(peer, *line, seconds, trace ? stderr : nullptr, stopOnSignal());
         if (!flashFile.empty() && !saveFlash(peer, flashFile)) {
             std::fprintf(stderr, "vk40sim: cannot write %s\n", flashFile.c_str());
             return 2;

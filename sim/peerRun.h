@@ -1,18 +1,19 @@
-// Runs the monitor peer in real time on a far end of a serial line.
+// Runs a simulated instrument in real time on the far end of a serial line.
 #pragma once
 
 #include <csignal>
-#include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "farEnd.h"
 #include "monitorPeer.h"
+#include "simPeer.h"
 
 // Serves the PC until `seconds` have passed (0: without end) or *stop becomes non-zero.
-// With `trace`, writes each command line the monitor executes there.
-void runMonitor(MonitorPeer& peer, SimFarEnd& line, unsigned seconds, std::FILE* trace,
-                const volatile std::sig_atomic_t* stop = nullptr);
+// With `trace`, writes what the peer reports of its doings there, each line behind
+// "vk40sim: ".
+void runPeer(SimPeer& peer, SimFarEnd& line, unsigned seconds, std::FILE* trace,
+             const volatile std::sig_atomic_t* stop = nullptr);
 
 // A flag that SIGINT and SIGTERM set (from the first call on), so that a run can end
 // in order and leave its results behind.

@@ -1,6 +1,7 @@
-#include "monitorRun.h"
+#include "peerRun.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 
 #include "clock.h"
@@ -11,6 +12,18 @@ volatile std::sig_atomic_t s_stop = 0;
 
 extern "C" void setStop(int) {
     s_stop = 1;
+}
+
+void writeTrace(std::FILE* trace, const std::string& lines) {
+    std::size_t start = 0;
+    while (start < lines.size()) {
+        std::size_t end = lines.find('\n', start);
+        if (end == std::string::npos) end = lines.size();
+        std::fprintf(trace, "vk40sim: %.*s\n", static_cast<int>(end - start),
+                     lines.c_str() + start);
+        start = end + 1;
+    }
+    std::fflush(trace);
 }
 
 }  // namespace
@@ -29,12 +42,11 @@ bool saveFlash(const MonitorPeer& peer, const std::string& path) {
     return static_cast<bool>(out);
 }
 
-void runMonitor(MonitorPeer& peer, SimFarEnd& line, unsigned seconds, std::FILE* trace,
-                const volatile std::sig_atomic_t* stop) {
+void runPeer(SimPeer& peer, SimFarEnd& line, unsigned seconds, std::FILE* trace,
+             const volatile std::sig_atomic_t* stop) {
     // The peer's time in 64 bits, from the wrapping 32-bit tick count.
     std::uint64_t now = 0;
     std::uint32_t lastTick = platform::tickCountMs();
-    std::size_t traced = 0;
     char buf[4096];
     for (;;) {
         const std::uint32_t tick = platform::tickCountMs();
@@ -47,9 +59,8 @@ void runMonitor(MonitorPeer& peer, SimFarEnd& line, unsigned seconds, std::FILE*
         const std::string out = peer.takeOutput(now, SIZE_MAX, rate);
         if (!out.empty()) line.write(out);
         if (trace) {
-            for (; traced < peer.commands().size(); ++traced)
-                std::fprintf(trace, "vk40sim: %s\n", peer.commands()[traced].c_str());
-            std::fflush(trace);
+            const std::string events = peer.takeTrace();
+            if (!events.empty()) writeTrace(trace, events);
         }
 
         const std::uint64_t due = peer.nextDueMs();
