@@ -31,7 +31,6 @@ const double kMapUnitsPerNM = 45.21484375;
 const int kBytesPerPoint = 103;
 const int kSite1Points = 600;
 const int kSite2Points = 900;
-const int kValuesPerLine = 20;
 
 typedef Generic_BoundingBox<NavLatLongPoint> GeoBox;
 
@@ -328,22 +327,6 @@ void keepOnly(AirspaceListT& list, std::vector<MapEntry>& entries) {
     list.swap(kept);
 }
 
-// "A " lines of 20 byte values each, every value followed by a comma.
-std::string imageLines(const std::uint8_t* pBlob, std::uint32_t aggregateLength) {
-    std::string lines;
-    lines.reserve(aggregateLength * 4 + aggregateLength / kValuesPerLine * 3 + 8);
-    for (std::uint32_t i = 0; i < aggregateLength; ++i) {
-        if (i % kValuesPerLine == 0) lines += "\nA ";
-        const unsigned v = pBlob[i];
-        if (v >= 100) lines += static_cast<char>('0' + v / 100);
-        if (v >= 10) lines += static_cast<char>('0' + v / 10 % 10);
-        lines += static_cast<char>('0' + v % 10);
-        lines += ',';
-    }
-    lines += "\n";
-    return lines;
-}
-
 void writeNDB(const MapOutputContext& asmain, std::size_t AScnt, const std::uint8_t* pBlob,
               std::uint32_t aggregateLength) {
     std::ostream& ndb = *asmain.ndbDat;
@@ -367,7 +350,7 @@ void writeNDB(const MapOutputContext& asmain, std::size_t AScnt, const std::uint
          << " (site 2).\n";
     if (asmain.clipKM != 0) diag << kClipSentenceStart << asmain.clipKM << kClipSentenceEnd << "\n";
 
-    ndb << imageLines(pBlob, aggregateLength);
+    ndb << MapDataLines(pBlob, aggregateLength);
     ndb.flush();
     diag.flush();
     // A full disk must not pass for a finished conversion.

@@ -1,6 +1,7 @@
 #include "mapdata.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -135,4 +136,20 @@ void PF_MapDataAccessor::SetBlobAddress(void* image, std::size_t bytesPresent) {
 std::size_t PF_MapDataAccessor::readableBytes() {
     if (pMapHdr == nullptr) return 0;
     return std::min<std::size_t>(pMapHdr->aggregateLength, s_bytesPresent);
+}
+
+std::string MapDataLines(const std::uint8_t* image, std::size_t n) {
+    constexpr std::size_t kValuesPerLine = 20;
+    std::string lines;
+    lines.reserve(n * 4 + n / kValuesPerLine * 3 + 8);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i % kValuesPerLine == 0) lines += "\nA ";
+        const unsigned v = image[i];
+        if (v >= 100) lines += static_cast<char>('0' + v / 100);
+        if (v >= 10) lines += static_cast<char>('0' + v / 10 % 10);
+        lines += static_cast<char>('0' + v % 10);
+        lines += ',';
+    }
+    lines += "\n";
+    return lines;
 }

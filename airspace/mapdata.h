@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "custchar.h"
 #include "le_types.h"
@@ -150,6 +151,11 @@ bool blob_AOK(const void* image, std::size_t bytesPresent);
 // What makes such an image unsound, as a fixed text for the user ("the map data fails
 // its checksum"), or nullptr when blob_AOK() accepts it.
 const char* MapImageProblem(const void* image, std::size_t bytesPresent);
+
+// `n` bytes of a map data image as NDB "A" lines: each line starts with a line end and
+// "A ", then up to 20 values each followed by a comma; a line end follows the last.
+// (An image of 3 bytes AD DE 03 gives "\nA 173,222,3,\n".)
+std::string MapDataLines(const std::uint8_t* image, std::size_t n);
 
 // Walks the shape records of one summary, never leaving the first `limit` bytes
 // of the image. next() yields each record in turn and returns false at the end or

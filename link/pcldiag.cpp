@@ -15,7 +15,10 @@ DiagVersionRecordT pcVersionRecord() {
 }
 
 DiagnosticChannel::DiagnosticChannel(PCLchannel& channel)
-    : ourVersion(pcVersionRecord()), channel(&channel) {}
+    : DiagnosticChannel(channel, pcVersionRecord()) {}
+
+DiagnosticChannel::DiagnosticChannel(PCLchannel& channel, const DiagVersionRecordT& ownVersion)
+    : ourVersion(ownVersion), channel(&channel) {}
 
 void DiagnosticChannel::timeSlice() {
     if (!versionSent && channel->out().isEmpty()) {

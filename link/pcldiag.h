@@ -77,6 +77,8 @@ class DiagnosticChannel {
     static constexpr std::size_t kReceiveSize = 600;
 
     explicit DiagnosticChannel(PCLchannel& channel);
+    // A side that reports another version than the PC's (the instrument).
+    DiagnosticChannel(PCLchannel& channel, const DiagVersionRecordT& ownVersion);
 
     // Sends the PC's version once, then takes what channel 0 received.
     void timeSlice();

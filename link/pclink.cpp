@@ -135,19 +135,43 @@ PCLink::PCLink(platform::Clock& clock)
 
 void PCLink::startLink(PCLport& p) {
     if (state != LinkDown) return;
+    takePort(p);
+    sendStart();
+}
+
+void PCLink::listen(PCLport& p) {
+    if (state != LinkDown) return;
+    takePort(p);
+}
+
+void PCLink::resumeLink(PCLport& p) {
+    if (state != LinkDown) return;
+    if (port != &p) return startLink(p);
+    dataPacket.reset();
+    sendStart();
+}
+
+void PCLink::sendStart() {
+    state = LinkStarting;
+    sendControl(ControlMsg_StartLink, 0);
+    startLinkTimer.setInterval(kStartLinkMs);
+    startLinkTimer.restart();
+}
+
+void PCLink::takePort(PCLport& p) {
     port = &p;
     port->purgeTransmit();
     port->purgeReceive();
-    state = LinkStarting;
+    resetFrameState();
+    stats = PCLinkStatisticsT{};
+}
+
+void PCLink::resetFrameState() {
     okToSend = true;
     sendSequence = kFirstSendSequence;
     lastReceivedSequence = kFirstReceivedSequence;
     ackSent = false;
     dataPacket.reset();
-    stats = PCLinkStatisticsT{};
-    sendControl(ControlMsg_StartLink, 0);
-    startLinkTimer.setInterval(kStartLinkMs);
-    startLinkTimer.restart();
 }
 
 void PCLink::stopLink() {
@@ -250,6 +274,8 @@ void PCLink::handleFrame() {
 void PCLink::handleControl(std::uint8_t code, std::uint8_t value) {
     switch (code) {
         case ControlMsg_StartLink:
+            ++peerStartCount;
+            if (resetOnPeerStart) resetFrameState();
             port->purgeTransmit();
             sendControl(ControlMsg_StartLinkAcq, 0);
             state = LinkUp;

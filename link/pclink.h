@@ -125,6 +125,21 @@ class PCLink {
     // From LinkDown only: discards both port queues, sends a start and repeats it every
     // 2000 ms until the peer answers. The port need not be open yet.
     void startLink(PCLport& port);
+    // The instrument's side of a connection, which must tell a PC that starts afresh from
+    // one that comes back after the line failed:
+    // From LinkDown only: takes the port and waits for the peer to start the link. Sends
+    // nothing.
+    void listen(PCLport& port);
+    // From LinkDown only: starts the link again on the port used before (startLink when
+    // there is none), keeping the frame that waits for its acknowledgement and both
+    // sequence numbers, so that an exchange the line interrupted goes on.
+    void resumeLink(PCLport& port);
+    // With `on`, a start received from the peer (a peer that begins anew, its numbering
+    // from the start) also resets this side's frame state, as startLink does. The PC keeps
+    // its state, as the instrument resumes.
+    void setResetOnPeerStart(bool on) { resetOnPeerStart = on; }
+    // Starts received from the peer so far.
+    std::uint32_t peerStarts() const { return peerStartCount; }
     void stopLink();
     void timesSlice();
     int sendMsg(const std::uint8_t* bytes, std::size_t length);
@@ -140,6 +155,10 @@ class PCLink {
     const PCLinkStatisticsT& statistics() const { return stats; }
 
   private:
+    // A fresh start on port p: queues discarded, sequences and counters as at link start.
+    void takePort(PCLport& p);
+    void sendStart();
+    void resetFrameState();
     bool receiveBytes();
     void handleFrame();
     void handleControl(std::uint8_t code, std::uint8_t value);
@@ -162,4 +181,6 @@ class PCLink {
     IntervalTimer startLinkTimer;
     IntervalTimer receiveSilenceTimer;
     IntervalTimer keepAliveTimer;
+    bool resetOnPeerStart = false;
+    std::uint32_t peerStartCount = 0;
 };

@@ -1,4 +1,6 @@
-// vk40sim: plays the VK40 on a serial line, for trying flash32 without an instrument.
+// vk40sim: plays the VK40 on a serial line, for trying flash32 and the link program
+// without an instrument: its monitor (the default) or, with --link, its NMEA port and PC
+// link (options in linkOptions.cpp).
 //
 //   vk40sim [options]
 //     --pty FILE          make a pseudo-terminal (POSIX) and write the device path of the
@@ -6,6 +8,7 @@
 //     --com N             use COM port N instead (a null-modem cable to the PC's port)
 //     --seconds N         end after N seconds (default: run until killed)
 //     --software-rate R   the running software's NMEA rate, 4800 or 19200 (default)
+//     --link              play the link side instead of the monitor
 //     --erase-ms N        how long the flash erase takes (default 400)
 //     --no-monitor        never leave the running software
 //     --erase-fails       the erase reports an error
@@ -15,7 +18,8 @@
 //                         erased (a worn cell: programming it fails)
 //     --flash-out FILE    on exit, write the flash memory to FILE as raw bytes: byte N
 //                         of the file is the one at address 80000 + N (base 80000)
-//     --trace             every command the monitor executes, on standard error
+//     --trace             what the instrument does (the commands the monitor executes,
+//                         the link's events), on standard error
 //   and the options of the line between PC and instrument (lineEmulation.h).
 // Exit code 0 when the time is up, 2 for a bad command line or a line that cannot open.
 #include <cstdio>
@@ -28,6 +32,8 @@
 
 #include "farEnd.h"
 #include "lineEmulation.h"
+#include "linkOptions.h"
+#include "linkSimPeer.h"
 #include "monitorPeer.h"
 #include "peerRun.h"
 
@@ -39,10 +45,15 @@ int usage() {
                  "               [--erase-ms N] [--no-monitor] [--erase-fails] [--no-aok]\n"
                  "               [--silent-after-load] [--stuck-cell A] [--flash-out FILE]\n"
                  "               [--trace] [line options]\n"
+                 "       vk40sim (--pty FILE | --com N) --link [--seconds N] [--software-rate R]\n"
+                 "               [link options] [--trace] [line options]\n"
+                 "  --pty FILE: make a pseudo-terminal and write the path of the PC's end to FILE\n"
                  "  --flash-out FILE      on exit, the flash memory as raw bytes from its base\n"
                  "                        address 80000 (byte N of FILE is at 80000 + N)\n"
-                 "line options:\n%s",
-                 kLineEmulationUsage);
+                 "  --trace: what the instrument does, on standard error\n"
+                 "line options:\n%s"
+                 "%s",
+                 kLineEmulationUsage, kLinkOptionsUsage);
     return 2;
 }
 
@@ -52,6 +63,8 @@ int main(int argc, char** argv) {
     MonitorPeer::Options options;
     LineEmulationOptions lineOptions;
     std::string flashFile;
+    LinkPeer::Options linkOptions;
+    bool link = false;
     std::string ptyFile;
     int com = 0;
     unsigned seconds = 0;
@@ -89,6 +102,9 @@ int main(int argc, char** argv) {
             flashFile = argv[++i];
         } else if (a == "--trace") {
             trace = true;
+        } else if (a == "--link") {
+            link = true;
+        } else if (parseLinkOption(argc, argv, i, linkOptions)) {
         } else {
             return usage();
         }
@@ -109,9 +125,18 @@ int main(int argc, char** argv) {
         if (lineOptions.active())
             line = std::make_unique<LineEmulation>(
                 std::move(line), lineOptions, platform::systemClock(), trace ? stderr : nullptr);
-        MonitorPeer peer(options);
-        runPeer(peer, *line, seconds, trace ? stderr : nullptr, stopOnSignal());
-        if (!flashFile.empty() && !saveFlash(peer, flashFile)) {
+        linkOptions.nmeaRate = static_cast<std::uint32_t>(options.softwareRate);
+        std::unique_ptr<SimPeer> peer;
+        MonitorPeer* monitor = nullptr;
+        if (link) {
+            peer = std::make_unique<LinkSimPeer>(linkOptions);
+        } else {
+            auto m = std::make_unique<MonitorPeer>(options);
+            monitor = m.get();
+            peer = std::move(m);
+        }
+        runPeer(*peer, *line, seconds, trace ? stderr : nullptr, stopOnSignal());
+        if (monitor && !flashFile.empty() && !saveFlash(*monitor, flashFile)) {
             std::fprintf(stderr, "vk40sim: cannot write %s\n", flashFile.c_str());
             return 2;
         }

@@ -313,6 +313,58 @@ TEST_F(PCLinkTest, DataFromAPeerThatThinksTheLinkIsUpDoesNotBlockTheStart) {
     EXPECT_EQ(receive(got), PCLink::kTaken);
 }
 
+TEST_F(PCLinkTest, ListeningSendsNothingUntilThePeerStarts) {
+    link.listen(pc);
+    clock.advance(5000);
+    slice();
+    EXPECT_TRUE(wire().empty());
+    EXPECT_EQ(link.linkState(), LinkDown);
+    fromInstrument(controlFrame(ControlMsg_StartLink));
+    slice();
+    EXPECT_EQ(link.linkState(), LinkUp);
+    EXPECT_EQ(wire(), (std::vector<Frame>{ctl(ControlMsg_StartLinkAcq)}));
+    EXPECT_EQ(link.peerStarts(), 1u);
+}
+
+TEST_F(PCLinkTest, AResumedLinkSendsItsUnacknowledgedFrameAgain) {
+    bringUp();
+    ASSERT_EQ(send({0x02, 0x09}), PCLink::kSent);
+    link.stopLink();
+    wire();
+    link.resumeLink(pc);
+    EXPECT_EQ(wire(), (std::vector<Frame>{ctl(ControlMsg_StartLink)}));
+    fromInstrument(controlFrame(ControlMsg_StartLinkAcq));
+    clock.advance(888);
+    slice();
+    EXPECT_EQ(wire(), (std::vector<Frame>{data(21, {0x02, 0x09})}));
+    EXPECT_EQ(send({0x03}), PCLink::kBusy);
+}
+
+TEST_F(PCLinkTest, APeerStartingAfreshResetsTheFrameStateWhenAsked) {
+    for (bool reset : {false, true}) {
+        PCLink l(clock);
+        l.setResetOnPeerStart(reset);
+        l.startLink(pc);
+        pc.inject(controlFrame(ControlMsg_StartLinkAcq));
+        l.timesSlice();
+        pc.inject(dataFrame(21, {0x01}));
+        l.timesSlice();
+        std::uint8_t got[8];
+        std::size_t n = 0;
+        ASSERT_EQ(l.receiveMsg(got, sizeof got, n), PCLink::kTaken);
+        ASSERT_EQ(l.sendMsg(got, 1), PCLink::kSent);
+        // The peer's program starts again: its first frame is 21 once more.
+        pc.inject(controlFrame(ControlMsg_StartLink));
+        l.timesSlice();
+        pc.inject(dataFrame(21, {0x02}));
+        l.timesSlice();
+        EXPECT_EQ(l.receiveMsg(got, sizeof got, n), reset ? PCLink::kTaken : PCLink::kNothing)
+            << reset;
+        EXPECT_EQ(l.readyToSend(), reset);
+        pc.takeSent();
+    }
+}
+
 TEST(IntervalTimer, ExpiresAtItsDeadlineAlsoAcrossTheWrap) {
     ManualClock clock(0xFFFFFF00u);
     IntervalTimer t(clock, 888);

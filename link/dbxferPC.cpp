@@ -1,0 +1,142 @@
+#include "dbxferPC.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ostream>
+
+#include "files.h"
+#include "ndbFormat.h"
+#include "ndbParse.h"
+#include "strprintf.h"
+
+namespace {
+
+std::string inDirectory(const std::string& directory, const std::string& name) {
+    return directory.empty() ? name : directory + "/" + name;
+}
+
+}  // namespace
+
+NDBfileList::NDBfileList(const std::string& directory) {
+    clear();
+    for (const char* pattern : {"*.NDB", "*NDB.TXT"})
+        for (const platform::FileInfo& f : platform::findFiles(inDirectory(directory, pattern)))
+            add(directory, f.name);
+}
+
+void NDBfileList::add(const std::string& directory, const std::string& fileName) {
+    const int i = m_cnt;
+    if (i >= kMaxFiles) return;
+    const std::string navName = fileName.substr(0, fileName.find('.')).substr(0, kNameSize - 1);
+    std::memcpy(names[i], navName.data(), navName.size());
+    m_PClist[static_cast<std::size_t>(i)] = inDirectory(directory, fileName);
+    m_cnt = static_cast<std::uint16_t>(i + 1);
+}
+
+PC_DBxferFuncs::PC_DBxferFuncs(std::uint8_t* buffer, std::size_t bufferSize, std::ostream& out,
+                               const std::string& directory)
+    : pointBuffer(buffer), bufferSize(bufferSize), out(out), directory(directory) {
+    header.Init();
+}
+
+PC_DBxferFuncs::~PC_DBxferFuncs() = default;
+
+void PC_DBxferFuncs::setFileList(const std::array<std::string, NAVfileList::kMaxFiles>& pcList,
+                                 int count) {
+    m_PClist = &pcList;
+    listCount = count;
+}
+
+const NAVdbHeader* PC_DBxferFuncs::GetHeader(std::uint16_t fileIndex, DBxferFinInfoT& fin) {
+    validSiteParsed = false;
+    if (m_PClist == nullptr || fileIndex >= listCount) {
+        fin.set(kFinFileError, strprintf("File #%u was asked for, but only %d NDB files were "
+                                         "offered",
+                                         unsigned(fileIndex), m_PClist ? listCount : 0));
+        return nullptr;
+    }
+    const std::string& name = (*m_PClist)[fileIndex];
+    out << "Try to read NDB file " << name << "\n";
+    // The parser's records sit in the buffer: header apart, points, then the map data.
+    try {
+        ParseDBfile parsed(name.c_str(), pointBuffer, bufferSize, true);
+        if (parsed.errorCount > 0) {
+            fin.set(kFinFileError, "\nNDB file error !\nCheck with PTCHK !");
+            return nullptr;
+        }
+        header = parsed.site;
+    } catch (const ParseException& e) {
+        fin.set(kFinFileError, e.Text());
+        return nullptr;
+    }
+    validSiteParsed = true;
+    out << "...NDB file read OK\n";
+    return &header;
+}
+
+const NAVdbPoint* PC_DBxferFuncs::GetPoint(std::uint16_t index) {
+    if (!validSiteParsed || index >= header.pointCount) return nullptr;
+    return reinterpret_cast<const NAVdbPoint*>(pointBuffer + std::size_t(kNAVdbPointBytes) * index);
+}
+
+const std::uint8_t* PC_DBxferFuncs::GetMapData() {
+    if (!validSiteParsed || header.mapDataLength == 0) return nullptr;
+    return pointBuffer + std::size_t(kNAVdbPointBytes) * header.pointCount;
+}
+
+bool PC_DBxferFuncs::SetHeader(const NAVdbHeader& received, DBxferFinInfoT& fin) {
+    if (!databaseFits(received, bufferSize, fin)) return false;
+    olf.close();
+    outputName.clear();
+    for (int n = 1; n <= kMaxUpdateFiles && outputName.empty(); ++n) {
+        const std::string name = strprintf("Update%02d.NDB", n);
+        if (!platform::fileInfo(inDirectory(directory, name))) outputName = name;
+    }
+    if (outputName.empty()) {
+        fin.set(kFinStoreFailed, "Update01.NDB to Update97.NDB all exist: none is overwritten");
+        return false;
+    }
+    // Binary, with CR LF written out: the file is the same whichever system wrote it.
+    olf.open(inDirectory(directory, outputName),
+             std::ios::out | std::ios::binary | std::ios::trunc);
+    char text[kNdbTextBufferSize];
+    bool ok = olf.is_open() && writeText("! Points updated on VK40 are listed below:\n");
+    ok = ok && FormatVersionLine(text, sizeof text) > 0 && writeText(text) && writeText("\n");
+    ok = ok && FormatHeader(received, text, sizeof text) > 0 && writeText(text);
+    ok = ok && writeText("! end header\n!\n");
+    if (!ok) {
+        fin.set(kFinStoreFailed, "Can't write " + outputName);
+        Finish(true);
+        return false;
+    }
+    return true;
+}
+
+bool PC_DBxferFuncs::SetPoints(const NAVdbPoint* points, int n) {
+    if (!olf.is_open()) return false;
+    char text[kNdbTextBufferSize];
+    for (int i = 0; i < n; ++i) {
+        FormatPoint(points[i], text, sizeof text);
+        if (!writeText(text) || !writeText("\n")) return false;
+    }
+    // A full disk must show here, where the transfer can still say so.
+    return static_cast<bool>(olf.flush());
+}
+
+bool PC_DBxferFuncs::SetMapData(const std::uint8_t*, int) {
+    return true;
+}
+
+void PC_DBxferFuncs::Finish(bool deleteFile) {
+    if (!olf.is_open()) return;
+    olf.close();
+    if (deleteFile) std::remove(inDirectory(directory, outputName).c_str());
+}
+
+bool PC_DBxferFuncs::writeText(const char* text) {
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p == '\n') olf.put('\r');
+        olf.put(*p);
+    }
+    return static_cast<bool>(olf);
+}

@@ -1,0 +1,147 @@
+// The instrument as the link program meets it: its NMEA port, which answers the
+// greeting and goes into link mode on the start sentence, and its PC-link firmware,
+// built from the same link code as the PC's side.
+//
+// Outside link mode the port runs at the NMEA rate (4800 or 19200 bit/s). The greeting
+// "$PRVO,Hello,Are You There*02" gets "$PRVO,Hello There*1B" and CR LF; the start
+// sentence "$PRVO,PCLink,Start*68" switches the port to 19200 bit/s and starts the link
+// (or, the first time, waits for the PC to start it if the options say so). Sentences are
+// found anywhere in the byte stream: the PC sends them without a line end, among other
+// bytes. They are heard in link mode too, as far as the rate lets them through.
+//
+// In link mode the instrument sends its version record and one diagnostic text on
+// channel 0, and on channel 2 does what its options ask, in this order: ask for one file
+// of the list the PC offers (upload), send the database of an NDB file (download), stop
+// the link. A database received in full is kept and written where the options say.
+//
+// A PC that starts the link itself begins a new session: the frame state, the transfer and
+// the list of things to do start afresh. A PC that comes back after the line failed (it
+// stopped the link, sent the start sentence and waits for the instrument's start) finds
+// the link resumed where it was, the transfer included. The instrument goes back to NMEA
+// mode when the PC stops the link, when it stops the link itself, when the link does not
+// come up within 20 seconds, and after 20 seconds without a good frame while it has
+// nothing of its own under way (a PC that only listens sends nothing while the
+// instrument's frames fail to get through).
+//
+// Everything runs from timeSlice(), on the port and clock given: a MemoryLine end and a
+// manual clock in tests, LinkSimPeer's queues and the real time in vk40sim.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "IntervalTimer.h"
+#include "PCLport.h"
+#include "clock.h"
+#include "dbxfer.h"
+#include "pcldiag.h"
+#include "pclmulti.h"
+#include "simDatabase.h"
+
+class LinkPeer {
+  public:
+    struct Options {
+        std::uint32_t nmeaRate = 19200;  // 4800 or 19200
+        bool startsLink = true;          // false: only acknowledge the PC's start
+        std::uint8_t majorVersion = 2;
+        std::uint8_t minorVersion = 47;
+        std::uint8_t experimentalRelease = 0;
+        std::int16_t serialNumber = 1234;
+        std::uint32_t sensorSerial = 5678;
+        bool german = false;
+        std::string diagnosticText = "VK40 simulator: PC link up";
+        int requestFile = -1;   // ask for this file of the offered list; -1: none
+        std::string sendNdb;    // send the database of this NDB file to the PC; "": none
+        bool stopLink = false;  // stop the link when the transfers above are done
+        std::string saveNdb;    // write each database received here as NDB text
+        std::string saveImage;  // ... and here as a binary image
+    };
+
+    static constexpr std::uint32_t kLinkRate = 19200;
+    // Back to NMEA mode after this long without a good frame, or without the link
+    // coming up.
+    static constexpr std::uint32_t kSilenceMs = 20000;
+    // After the last transfer, time for the last acknowledgements before the stop.
+    static constexpr std::uint32_t kStopDelayMs = 500;
+
+    // Throws std::runtime_error when the NDB file to send cannot be used.
+    LinkPeer(PCLport& port, platform::Clock& clock, const Options& options);
+    LinkPeer(const LinkPeer&) = delete;
+    LinkPeer& operator=(const LinkPeer&) = delete;
+
+    void timeSlice();
+
+    bool inLinkMode() const { return linkMode; }
+    std::uint32_t lineRate() const { return rate; }
+    PCLink& link() { return mux.link(); }
+    DBxfer& transfer() { return xfer; }
+    SimDatabase& database() { return db; }
+    // Transfers ended (both fins exchanged), and the last one's completion.
+    int transfersDone() const { return completed; }
+    const DBxferFinInfoT& lastCompletion() const { return lastFin; }
+    // What happened since the last call, one line each.
+    std::string takeEvents();
+
+  private:
+    // The port as the link reads it: every byte taken also goes to the sentence scanner.
+    class TapPort : public PCLport {
+      public:
+        TapPort(PCLport& port, LinkPeer& peer) : port(port), peer(peer) {}
+        bool open(std::int32_t i, std::uint32_t baud) override { return port.open(i, baud); }
+        bool isOpen() override { return port.isOpen(); }
+        void printStatus() override { port.printStatus(); }
+        void printLineErrors() override { port.printLineErrors(); }
+        bool sendByte(std::uint8_t byte) override { return port.sendByte(byte); }
+        bool send(const std::uint8_t* b, std::uint32_t n) override { return port.send(b, n); }
+        void purgeReceive() override { port.purgeReceive(); }
+        void purgeTransmit() override { port.purgeTransmit(); }
+        bool getByte(std::uint8_t& byte) override;
+        std::uint32_t read(std::uint8_t* buffer, std::uint32_t count) override;
+        void close() override { port.close(); }
+
+      private:
+        PCLport& port;
+        LinkPeer& peer;
+    };
+
+    void nmeaByte(std::uint8_t c);
+    void sentence(const std::string& body);
+    void enterLinkMode();
+    void startLink();
+    void leaveLinkMode(const char* why);
+    void newSession();
+    void linkSlice();
+    void transferDone();
+    void nextTransfer();
+    bool allSent();
+    void event(const std::string& text);
+    void setRate(std::uint32_t baud);
+
+    PCLport& port;
+    TapPort tap;
+    Options opt;
+    std::uint32_t rate;
+    bool linkMode = false;
+    std::string nmeaText;
+
+    PCLmultiplexer mux;
+    std::optional<DiagnosticChannel> diag;
+    SimDatabase db;
+    std::ostringstream xferMessages;
+    DBxfer xfer;
+    IntervalTimer modeTimer;  // link mode without a link
+    IntervalTimer stopTimer;
+    bool linkWasUp = false;
+    bool everStarted = false;
+    bool restartWanted = false;
+    std::uint32_t peerStartsSeen = 0;
+    bool textSent = false;
+    bool requested = false;
+    bool offered = false;
+    bool stopping = false;
+    int completed = 0;
+    DBxferFinInfoT lastFin{};
+    std::string events;
+};

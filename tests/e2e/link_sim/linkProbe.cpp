@@ -1,0 +1,136 @@
+// The PC's side of the link over a real port, for end-to-end cases against vk40sim:
+// greets the instrument at its NMEA rate, sends the start sentence, and runs the link
+// with the database transfer as the link program does, offering the NDB files of the
+// current directory and writing received databases there. Prints what happens.
+//
+//   linkProbe run COMINDEX NMEARATE TRANSFERS   until the instrument stops the link;
+//                                               exit 0 when TRANSFERS transfers ended
+//                                               with code 2, else 1
+//   linkProbe image NDBFILE OUTFILE              the image the NDB parser makes of
+//                                               NDBFILE for an upload (header, sorted
+//                                               points, map data)
+//   linkProbe make NDBFILE POINTS MAPBYTES       a generated NDB file
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "PCLportPC.h"
+#include "clock.h"
+#include "ndbParse.h"
+#include "pcHost.h"
+#include "testNdb.h"
+
+namespace {
+
+// Sent as they stand, the final zero byte included.
+const char kGreeting[] = "$$$PRVO,Hello,Are You There*02123456789abcdef01";
+const char kStartSentence[] = "$$$$$PRVO,PCLink,Start*680123456789abcdef01";
+constexpr std::int64_t kTimeLimitSeconds = 120;
+
+bool sendText(PCLportPC& port, const char* text) {
+    const bool ok = port.send(reinterpret_cast<const std::uint8_t*>(text),
+                              static_cast<std::uint32_t>(std::strlen(text) + 1));
+    port.waitForTXcomplete();
+    return ok;
+}
+
+int run(int com, std::uint32_t nmeaRate, int transfers) {
+    platform::Clock& clock = platform::systemClock();
+    PCLportPC port(clock, std::cout);
+    if (!port.open(com, nmeaRate)) {
+        std::cout << "cannot open COM" << com + 1 << "\n";
+        return 1;
+    }
+    sendText(port, kGreeting);
+    std::uint8_t answer[101] = {};
+    const std::uint32_t n = port.read(answer, 100, 750);
+    const std::string text(reinterpret_cast<char*>(answer), n);
+    std::cout << "greeting answered: "
+              << (text.find("Hello There") != std::string::npos ? "yes" : "no") << "\n";
+
+    memline::PcHost host(clock, "", std::cout);
+    std::cout << host.files.m_cnt << " NDB files offered\n";
+    host.start(port);
+    sendText(port, kStartSentence);
+    if (nmeaRate != 19200 && !port.open(com, 19200)) return 1;
+
+    const std::int64_t end = clock.seconds() + kTimeLimitSeconds;
+    bool wasUp = false, versionShown = false;
+    std::size_t textsShown = 0, completionsShown = 0;
+    while (clock.seconds() < end) {
+        host.step();
+        const PCLlinkStateT state = host.mux.link().linkState();
+        if (state == LinkUp && !wasUp) std::cout << "link up\n";
+        if (wasUp && state == LinkDown) {
+            std::cout << "the instrument stopped the link\n";
+            break;
+        }
+        wasUp = wasUp || state == LinkUp;
+        const DiagVersionRecordT& v = host.diag.instrumentVersion();
+        if (!versionShown && v.isValid()) {
+            versionShown = true;
+            std::printf("VK40 Version %d.%02d, serial #%d\n", v.majorVersion, v.minorVersion,
+                        int(v.instrumentSerial));
+            std::fflush(stdout);
+        }
+        for (; textsShown < host.texts.size(); ++textsShown)
+            std::cout << "text: " << host.texts[textsShown] << "\n";
+        for (; completionsShown < host.completions.size(); ++completionsShown) {
+            const DBxferFinInfoT& fin = host.completions[completionsShown];
+            const std::string t(fin.textView());
+            std::cout << "Database Transfer completed: code=" << int(fin.code)
+                      << ", text=" << (t.empty() ? "(none)" : t) << std::endl;
+        }
+        // A test probe may nap between turns; the link program waits on the port instead.
+        platform::sleepMs(1);
+    }
+    int good = 0;
+    for (const DBxferFinInfoT& fin : host.completions) good += fin.code == kFinComplete;
+    if (!host.funcs.outputFileName().empty())
+        std::cout << "received database written to " << host.funcs.outputFileName() << "\n";
+    return good == transfers && int(host.completions.size()) == transfers ? 0 : 1;
+}
+
+int image(const char* ndbFile, const char* outFile) {
+    std::vector<std::uint8_t> buffer(kDatabaseBufferSize);
+    ParseDBfile parsed(ndbFile, buffer.data() + kNAVdbHeaderBytes,
+                       buffer.size() - kNAVdbHeaderBytes, true);
+    if (parsed.errorCount != 0) {
+        std::cout << ndbFile << ": " << parsed.errorCount << " errors\n";
+        return 1;
+    }
+    std::memcpy(buffer.data(), &parsed.site, kNAVdbHeaderBytes);
+    std::ofstream out(outFile, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(buffer.data()), parsed.site.TotalBytesUsed());
+    return out.flush() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        const std::string what = argc > 1 ? argv[1] : "";
+        if (what == "run" && argc == 5)
+            return run(std::atoi(argv[2]), static_cast<std::uint32_t>(std::atol(argv[3])),
+                       std::atoi(argv[4]));
+        if (what == "image" && argc == 4) return image(argv[2], argv[3]);
+        if (what == "make" && argc == 5) {
+            testndb::writeNdb(argv[2], std::atoi(argv[3]), std::strtoul(argv[4], nullptr, 10));
+            return 0;
+        }
+    } catch (const std::exception& e) {
+        std::cout << "linkProbe: " << e.what() << "\n";
+        return 1;
+    } catch (const ParseException& e) {
+        std::cout << "linkProbe: " << e.Text() << "\n";
+        return 1;
+    }
+    std::cout << "usage: linkProbe run COM NMEARATE TRANSFERS | image NDB OUT | make NDB POINTS "
+                 "MAPBYTES\n";
+    return 2;
+}

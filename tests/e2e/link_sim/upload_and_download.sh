@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# End to end over a pseudo-terminal: the PC's side of the link (linkProbe, built from the
+# link code) finds vk40sim by its greeting at 4800 bit/s, starts the link, uploads a full
+# database (900 points, 60,000 map bytes) that the instrument asks for, and receives the
+# instrument's database back as Update01.NDB; then the instrument stops the link.
+#
+#   upload_and_download.sh VK40SIM LINKPROBE PTCHK32
+#
+# Holds when the instrument's copy equals, byte for byte, the image the NDB parser made
+# of the file, and ptchk32 accepts the update file with result 0.
+set -u
+sim=$1 probe=$2 ptchk=$3
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/linksim.XXXXXX")
+simpid=""
+cleanup() {
+    if [ -n "$simpid" ]; then kill "$simpid" 2>/dev/null; wait "$simpid" 2>/dev/null; fi
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    echo "--- linkProbe:"; cat "$tmp/probe.log" 2>/dev/null
+    echo "--- vk40sim:"; tail -n 40 "$tmp/sim.log" 2>/dev/null
+    exit 1
+}
+
+cd "$tmp" || exit 1
+mkdir pc
+"$probe" make pc/AREA.NDB 900 60000 || fail "cannot make the upload"
+"$probe" make INST.NDB 250 2000 || fail "cannot make the instrument's database"
+"$probe" image pc/AREA.NDB expected.img || fail "the upload does not parse"
+
+# No case may ever touch a real serial port of the machine.
+for n in 1 2 3 4 5 6 7 8; do export "VK40_COM$n=$tmp/no-such-port-$n"; done
+"$sim" --pty port --link --seconds 100 --software-rate 4800 --request 0 --send-ndb INST.NDB \
+    --save-image got.img --save-ndb got.ndb --stop-link --trace 2>sim.log &
+simpid=$!
+for _ in $(seq 200); do [ -f port ] && break; sleep 0.05; done
+[ -f port ] || fail "vk40sim did not start"
+export VK40_COM1="$(cat port)"
+
+(cd pc && "$probe" run 0 4800 2) >probe.log 2>&1 || fail "the link did not complete both transfers"
+grep -q "greeting answered: yes" probe.log || fail "no answer to the greeting"
+grep -q "VK40 Version 2.47" probe.log || fail "no version record"
+cmp expected.img got.img || fail "the instrument's copy differs from the parsed file"
+"$probe" image got.ndb got-text.img && cmp expected.img got-text.img ||
+    fail "the instrument's NDB text does not give the same database"
+"$ptchk" pc/Update01.NDB >ptchk.log
+rc=$?
+[ "$rc" = 0 ] || { cat ptchk.log; fail "ptchk32 gave $rc for Update01.NDB"; }
+grep -q "contained 250 points (0 errors found)" ptchk.log || { cat ptchk.log; fail "Update01.NDB"; }
+echo "PASS"
