@@ -168,6 +168,7 @@ void LinkPeer::newSession() {
     xfer.reset();
     diag.emplace(mux.channel(0), versionRecord(opt));
     textSent = false;
+    haveList = false;
     requested = offered = stopping = false;
 }
 
@@ -207,6 +208,8 @@ void LinkPeer::linkSlice() {
         xferMessages.str("");
     }
     if (!hadList && xfer.hasPeerList()) {
+        // The transfer forgets that a list came at its next reset; the instrument keeps it.
+        haveList = true;
         const NAVfileList& list = xfer.receivedList();
         std::string names;
         for (int i = 0; i < list.m_cnt && i < NAVfileList::kMaxFiles; ++i)
@@ -247,7 +250,7 @@ void LinkPeer::nextTransfer() {
     if (xfer.state() != DBxfer::kIdle || stopping) return;
     if (opt.requestFile >= 0 && !requested) {
         const auto index = static_cast<std::uint16_t>(opt.requestFile);
-        if (!xfer.hasPeerList()) return;
+        if (!haveList) return;
         const std::string name(xfer.receivedList().name(index));
         if (xfer.requestFile(index)) {
             requested = true;

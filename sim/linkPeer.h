@@ -138,6 +138,7 @@ class LinkPeer {
     bool restartWanted = false;
     std::uint32_t peerStartsSeen = 0;
     bool textSent = false;
+    bool haveList = false;
     bool requested = false;
     bool offered = false;
     bool stopping = false;

@@ -216,6 +216,24 @@ TEST_F(LinkPeerTest, AFileOutsideTheListEndsTheTransferWithCodeFour) {
     EXPECT_FALSE(sim->database().hasDatabase());
 }
 
+TEST_F(LinkPeerTest, TheInstrumentAbortsWhatBreaksTheRulesAndTheNextTransferWorks) {
+    testndb::writeNdb(dir / "AREA.NDB", 12, 0);
+    LinkPeer::Options o;
+    o.requestFile = 0;
+    makeSim(o);
+    makePc();
+    // Ahead of the file list, a header the instrument did not ask for.
+    const std::uint8_t stray[sizeof(DatabaseHeaderDataMsg)] = {kDbHeader};
+    ASSERT_EQ(pc->mux.channel(2).write(stray, sizeof stray), 1);
+    connect(19200);
+    ASSERT_TRUE(runTransfers(2, 30000));
+    EXPECT_EQ(pc->completions[0].code, kFinProtocolError);
+    EXPECT_EQ(pc->completions[0].textView(), "Database section out of turn");
+    EXPECT_EQ(pc->completions[1].code, kFinComplete);
+    EXPECT_EQ(sim->link().linkState(), LinkUp);
+    EXPECT_TRUE(sim->database().image() == parsedImage(dir / "AREA.NDB"));
+}
+
 TEST_F(LinkPeerTest, UploadAndDownloadSurviveCorruptedBytesAndLostFrames) {
     testndb::writeNdb(dir / "AREA.NDB", 900, 60000);
     testndb::writeNdb(dir / "inst.ndb", 900, 60000);
