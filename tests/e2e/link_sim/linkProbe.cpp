@@ -3,19 +3,25 @@
 // with the database transfer as the link program does, offering the NDB files of the
 // current directory and writing received databases there. Prints what happens.
 //
-//   linkProbe run COMINDEX NMEARATE TRANSFERS   until the instrument stops the link;
-//                                               exit 0 when TRANSFERS transfers ended
-//                                               with code 2, else 1
-//   linkProbe image NDBFILE OUTFILE              the image the NDB parser makes of
-//                                               NDBFILE for an upload (header, sorted
-//                                               points, map data)
-//   linkProbe make NDBFILE POINTS MAPBYTES       a generated NDB file
+//   linkProbe prepare DIR    DIR/pc/AREA.NDB (900 points, 60,000 map bytes), the file the
+//                            PC offers; DIR/INST.NDB (250 points, 2,000 map bytes), the
+//                            instrument's database; DIR/expected.img, the image the NDB
+//                            parser makes of AREA.NDB for an upload
+//   linkProbe run COMINDEX NMEARATE TRANSFERS
+//                            runs the link until the instrument stops it; exit 0 when
+//                            TRANSFERS transfers ended, each with code 2, else 1
+//   linkProbe check DIR      DIR/got.img and DIR/got.ndb (what the instrument saved) hold
+//                            the database of DIR/expected.img; DIR/pc/Update01.NDB holds
+//                            the points of DIR/INST.NDB
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -96,18 +102,51 @@ int run(int com, std::uint32_t nmeaRate, int transfers) {
     return good == transfers && int(host.completions.size()) == transfers ? 0 : 1;
 }
 
-int image(const char* ndbFile, const char* outFile) {
+// The image the NDB parser makes of a file for an upload: header, sorted points, map data.
+std::string parsedImage(const std::string& ndbFile) {
     std::vector<std::uint8_t> buffer(kDatabaseBufferSize);
-    ParseDBfile parsed(ndbFile, buffer.data() + kNAVdbHeaderBytes,
+    ParseDBfile parsed(ndbFile.c_str(), buffer.data() + kNAVdbHeaderBytes,
                        buffer.size() - kNAVdbHeaderBytes, true);
-    if (parsed.errorCount != 0) {
-        std::cout << ndbFile << ": " << parsed.errorCount << " errors\n";
-        return 1;
-    }
+    if (parsed.errorCount != 0)
+        throw std::runtime_error(ndbFile + ": " + std::to_string(parsed.errorCount) + " errors");
     std::memcpy(buffer.data(), &parsed.site, kNAVdbHeaderBytes);
-    std::ofstream out(outFile, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(buffer.data()), parsed.site.TotalBytesUsed());
-    return out.flush() ? 0 : 1;
+    return std::string(buffer.begin(), buffer.begin() + parsed.site.TotalBytesUsed());
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) throw std::runtime_error("cannot read " + path);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+int prepare(const std::string& dir) {
+    std::filesystem::create_directories(dir + "/pc");
+    testndb::writeNdb(dir + "/pc/AREA.NDB", 900, 60000);
+    testndb::writeNdb(dir + "/INST.NDB", 250, 2000);
+    std::ofstream(dir + "/expected.img", std::ios::binary) << parsedImage(dir + "/pc/AREA.NDB");
+    return 0;
+}
+
+int check(const std::string& dir) {
+    const std::string expected = readFile(dir + "/expected.img");
+    int failures = 0;
+    auto expect = [&](bool ok, const char* what) {
+        if (!ok) {
+            std::cout << "FAILED: " << what << "\n";
+            ++failures;
+        }
+    };
+    expect(readFile(dir + "/got.img") == expected, "the instrument's image is the parsed file");
+    expect(parsedImage(dir + "/got.ndb") == expected, "the instrument's NDB text gives it too");
+    const std::string sent = parsedImage(dir + "/INST.NDB");
+    const std::string got = parsedImage(dir + "/pc/Update01.NDB");
+    expect(got.size() == kNAVdbHeaderBytes + 250u * kNAVdbPointBytes, "250 points received");
+    expect(got.compare(kNAVdbHeaderBytes, std::string::npos, sent, kNAVdbHeaderBytes,
+                       250u * kNAVdbPointBytes) == 0,
+           "Update01.NDB holds the points sent");
+    return failures == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -118,11 +157,8 @@ int main(int argc, char** argv) {
         if (what == "run" && argc == 5)
             return run(std::atoi(argv[2]), static_cast<std::uint32_t>(std::atol(argv[3])),
                        std::atoi(argv[4]));
-        if (what == "image" && argc == 4) return image(argv[2], argv[3]);
-        if (what == "make" && argc == 5) {
-            testndb::writeNdb(argv[2], std::atoi(argv[3]), std::strtoul(argv[4], nullptr, 10));
-            return 0;
-        }
+        if (what == "prepare" && argc == 3) return prepare(argv[2]);
+        if (what == "check" && argc == 3) return check(argv[2]);
     } catch (const std::exception& e) {
         std::cout << "linkProbe: " << e.what() << "\n";
         return 1;
@@ -130,7 +166,6 @@ int main(int argc, char** argv) {
         std::cout << "linkProbe: " << e.Text() << "\n";
         return 1;
     }
-    std::cout << "usage: linkProbe run COM NMEARATE TRANSFERS | image NDB OUT | make NDB POINTS "
-                 "MAPBYTES\n";
+    std::cout << "usage: linkProbe prepare DIR | run COMINDEX NMEARATE TRANSFERS | check DIR\n";
     return 2;
 }

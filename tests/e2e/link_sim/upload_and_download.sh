@@ -7,7 +7,8 @@
 #   upload_and_download.sh VK40SIM LINKPROBE PTCHK32
 #
 # Holds when the instrument's copy equals, byte for byte, the image the NDB parser made
-# of the file, and ptchk32 accepts the update file with result 0.
+# of the file, and ptchk32 accepts the update file with result 0. wine_session.py runs the
+# same session with the Windows programs.
 set -u
 sim=$1 probe=$2 ptchk=$3
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/linksim.XXXXXX")
@@ -25,10 +26,7 @@ fail() {
 }
 
 cd "$tmp" || exit 1
-mkdir pc
-"$probe" make pc/AREA.NDB 900 60000 || fail "cannot make the upload"
-"$probe" make INST.NDB 250 2000 || fail "cannot make the instrument's database"
-"$probe" image pc/AREA.NDB expected.img || fail "the upload does not parse"
+"$probe" prepare . || fail "cannot make the databases"
 
 # No case may ever touch a real serial port of the machine.
 for n in 1 2 3 4 5 6 7 8; do export "VK40_COM$n=$tmp/no-such-port-$n"; done
@@ -42,11 +40,8 @@ export VK40_COM1="$(cat port)"
 (cd pc && "$probe" run 0 4800 2) >probe.log 2>&1 || fail "the link did not complete both transfers"
 grep -q "greeting answered: yes" probe.log || fail "no answer to the greeting"
 grep -q "VK40 Version 2.47" probe.log || fail "no version record"
-cmp expected.img got.img || fail "the instrument's copy differs from the parsed file"
-"$probe" image got.ndb got-text.img && cmp expected.img got-text.img ||
-    fail "the instrument's NDB text does not give the same database"
+"$probe" check . >>probe.log || fail "what arrived differs from what was sent"
 "$ptchk" pc/Update01.NDB >ptchk.log
 rc=$?
 [ "$rc" = 0 ] || { cat ptchk.log; fail "ptchk32 gave $rc for Update01.NDB"; }
-grep -q "contained 250 points (0 errors found)" ptchk.log || { cat ptchk.log; fail "Update01.NDB"; }
 echo "PASS"
