@@ -3,8 +3,10 @@
 // with the database transfer as the link program does, offering the NDB files of the
 // current directory and writing received databases there. Prints what happens.
 //
-//   linkProbe prepare DIR    DIR/pc/AREA.NDB (900 points, 60,000 map bytes), the file the
-//                            PC offers; DIR/INST.NDB (250 points, 2,000 map bytes), the
+//   linkProbe prepare DIR [POINTS MAPBYTES]
+//                            DIR/pc/AREA.NDB (900 points and 60,000 map bytes unless
+//                            given), the file the PC offers; DIR/INST.NDB (250 points,
+//                            2,000 map bytes), the
 //                            instrument's database; DIR/expected.img, the image the NDB
 //                            parser makes of AREA.NDB for an upload
 //   linkProbe run COMINDEX NMEARATE TRANSFERS
@@ -121,9 +123,9 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
-int prepare(const std::string& dir) {
+int prepare(const std::string& dir, int points, std::size_t mapBytes) {
     std::filesystem::create_directories(dir + "/pc");
-    testndb::writeNdb(dir + "/pc/AREA.NDB", 900, 60000);
+    testndb::writeNdb(dir + "/pc/AREA.NDB", points, mapBytes);
     testndb::writeNdb(dir + "/INST.NDB", 250, 2000);
     std::ofstream(dir + "/expected.img", std::ios::binary) << parsedImage(dir + "/pc/AREA.NDB");
     return 0;
@@ -157,7 +159,9 @@ int main(int argc, char** argv) {
         if (what == "run" && argc == 5)
             return run(std::atoi(argv[2]), static_cast<std::uint32_t>(std::atol(argv[3])),
                        std::atoi(argv[4]));
-        if (what == "prepare" && argc == 3) return prepare(argv[2]);
+        if (what == "prepare" && argc == 3) return prepare(argv[2], 900, 60000);
+        if (what == "prepare" && argc == 5)
+            return prepare(argv[2], std::atoi(argv[3]), std::strtoul(argv[4], nullptr, 10));
         if (what == "check" && argc == 3) return check(argv[2]);
     } catch (const std::exception& e) {
         std::cout << "linkProbe: " << e.what() << "\n";
@@ -166,6 +170,7 @@ int main(int argc, char** argv) {
         std::cout << "linkProbe: " << e.Text() << "\n";
         return 1;
     }
-    std::cout << "usage: linkProbe prepare DIR | run COMINDEX NMEARATE TRANSFERS | check DIR\n";
+    std::cout << "usage: linkProbe prepare DIR [POINTS MAPBYTES] | run COMINDEX NMEARATE "
+                 "TRANSFERS | check DIR\n";
     return 2;
 }

@@ -39,7 +39,7 @@ work = tempfile.mkdtemp(prefix='linksim-wine.')
 links = []
 sim_run = None
 try:
-    rc, out = run([probe, 'prepare', '.'], work)
+    rc, out = run([probe, 'prepare', '.', '300', '6000'], work)
     if rc != 0:
         fail('cannot make the databases', out)
 
