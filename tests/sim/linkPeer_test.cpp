@@ -58,14 +58,15 @@ class LinkPeerTest : public ::testing::Test {
         return memline::runUntil(
             clock, line, [&] { sim->timeSlice(); }, done, limitMs);
     }
-    bool run(const std::function<bool()>& done, std::uint64_t limitMs) {
+    bool run(const std::function<bool()>& done, std::uint64_t limitMs,
+             std::uint32_t idleStepMs = 10) {
         return memline::runUntil(
             clock, line,
             [&] {
                 pc->step();
                 sim->timeSlice();
             },
-            done, limitMs);
+            done, limitMs, idleStepMs);
     }
     // As the link program connects: its link started first, the start sentence at the
     // instrument's NMEA rate, then the port at 19200 bit/s.
@@ -82,10 +83,10 @@ class LinkPeerTest : public ::testing::Test {
             },
             10000));
     }
-    bool runTransfers(int count, std::uint64_t limitMs) {
+    bool runTransfers(int count, std::uint64_t limitMs, std::uint32_t idleStepMs = 10) {
         return run(
             [&] { return int(pc->completions.size()) >= count && sim->transfersDone() >= count; },
-            limitMs);
+            limitMs, idleStepMs);
     }
 
     platform::ManualClock clock;
@@ -248,8 +249,9 @@ TEST_F(LinkPeerTest, UploadAndDownloadSurviveCorruptedBytesAndLostFrames) {
     }
     const std::vector<std::uint8_t> upload = parsedImage(dir / "AREA.NDB");
     const std::vector<std::uint8_t> download = parsedImage(dir / "inst.ndb");
-    // Most frames of 500 bytes and more need many tries at this rate of errors.
-    const bool done = runTransfers(2, 200ull * 3600 * 1000);
+    // Most frames of 500 bytes and more need hundreds of tries at this rate of errors,
+    // one every 888 ms: simulated days, so the idle line moves on in larger steps.
+    const bool done = runTransfers(2, 400ull * 3600 * 1000, 250);
     ASSERT_TRUE(done) << sim->takeEvents() << " pc state " << int(pc->xfer.state()) << " progress "
                       << pc->xfer.progress() << " sim state " << int(sim->transfer().state())
                       << " progress " << sim->transfer().progress() << " ms " << clock.elapsedMs()

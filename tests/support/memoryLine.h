@@ -126,29 +126,56 @@ class MemoryLine {
     std::uint64_t activity() const;
 
   private:
-    struct InFlight {
+    // The bytes of one send() call: they go out back to back from `departUs`, byte k on
+    // the wire from departUs + k * byteUs, readable from departUs + (k + 1) * byteUs plus
+    // the delay.
+    struct Burst {
+        Bytes bytes;             // as they arrive (changed ones changed)
+        std::vector<bool> lost;  // empty: none lost
         std::uint64_t departUs;
-        std::uint64_t wireEndUs;  // its last bit has left
-        std::uint64_t arriveUs;
-        std::uint8_t byte;
-        bool lost;
+        std::uint64_t byteUs;
+        std::uint64_t delayUs;
         std::uint32_t senderBaud;  // the sending end's rate; 0: any
+        std::size_t next = 0;      // bytes already taken (read, or purged on arrival)
+
+        std::uint64_t arriveUs(std::size_t k) const {
+            return departUs + (k + 1) * byteUs + delayUs;
+        }
+        bool isLost(std::size_t k) const { return !lost.empty() && lost[k]; }
+        void lose(std::size_t k) {
+            if (lost.empty()) lost.assign(bytes.size(), false);
+            lost[k] = true;
+        }
+        // How many of its bytes have started out by `us`.
+        std::size_t departedBy(std::uint64_t us) const;
+    };
+    // The byte index at which a per-byte fault of some rate next strikes, drawn once per
+    // strike (the gap to the next one) rather than once per byte.
+    struct NextStrike {
+        double rate = 0;
+        std::uint64_t index = UINT64_MAX;
     };
     struct Way {
         LineFaults faults;
         LineCounters counters;
-        std::deque<InFlight> queue;
+        std::deque<Burst> queue;
         std::uint64_t wireFreeUs = 0;
         std::uint64_t index = 0;
+        NextStrike corrupt, drop;
     };
 
     std::uint64_t nowUs() const { return clock.elapsedMs() * 1000; }
     double random();
+    // The first index from `from` on at which a fault of this rate strikes.
+    std::uint64_t draw(double rate, std::uint64_t from);
+    // Changes and loses the bytes of `burst` (the first at direction index `first`) that
+    // the faults of this direction strike.
+    void applyFaults(Way& w, Burst& burst, std::uint64_t first);
     bool send(Direction d, const std::uint8_t* bytes, std::uint32_t count);
     bool take(Direction d, std::uint8_t& byte);
     void purgeUnsent(Direction d);
     void purgeArrived(Direction d);
-
+    std::size_t unsent(const Way& w) const;
     bool inCut(std::uint64_t us) const;
 
     platform::ManualClock& clock;
