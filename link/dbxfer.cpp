@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iostream>
+#include <ostream>
 
 #include "strprintf.h"
 
@@ -59,9 +59,6 @@ DBxfer::DBxfer(PCLchannel& channel, DBxferABT& operations, std::ostream& out)
     fin.clear();
     reset();
 }
-
-DBxfer::DBxfer(PCLchannel& channel, DBxferABT& operations)
-    : DBxfer(channel, operations, std::cout) {}
 
 void DBxfer::reset() {
     abandonStore();

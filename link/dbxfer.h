@@ -181,7 +181,6 @@ class DBxfer {
     static constexpr std::size_t kMessageBufferSize = 601;
     // "Unknown DBXFER msg recd" goes to `out`.
     DBxfer(PCLchannel& channel, DBxferABT& operations, std::ostream& out);
-    DBxfer(PCLchannel& channel, DBxferABT& operations);
     DBxfer(const DBxfer&) = delete;
     DBxfer& operator=(const DBxfer&) = delete;
 

@@ -32,8 +32,7 @@
 
 #include "farEnd.h"
 #include "lineEmulation.h"
-#include "linkOptions.h"
-#include "linkSimPeer.h"
+#include "linkMode.h"
 #include "monitorPeer.h"
 #include "peerRun.h"
 
@@ -45,15 +44,14 @@ int usage() {
                  "               [--erase-ms N] [--no-monitor] [--erase-fails] [--no-aok]\n"
                  "               [--silent-after-load] [--stuck-cell A] [--flash-out FILE]\n"
                  "               [--trace] [line options]\n"
-                 "       vk40sim (--pty FILE | --com N) --link [--seconds N] [--software-rate R]\n"
-                 "               [link options] [--trace] [line options]\n"
+                 "%s"
                  "  --pty FILE: make a pseudo-terminal and write the path of the PC's end to FILE\n"
                  "  --flash-out FILE      on exit, the flash memory as raw bytes from its base\n"
                  "                        address 80000 (byte N of FILE is at 80000 + N)\n"
                  "  --trace: what the instrument does, on standard error\n"
                  "line options:\n%s"
                  "%s",
-                 kLineEmulationUsage, kLinkOptionsUsage);
+                 LinkModeArgs::synopsis(), kLineEmulationUsage, LinkModeArgs::usage());
     return 2;
 }
 
@@ -63,8 +61,7 @@ int main(int argc, char** argv) {
     MonitorPeer::Options options;
     LineEmulationOptions lineOptions;
     std::string flashFile;
-    LinkPeer::Options linkOptions;
-    bool link = false;
+    LinkModeArgs link;
     std::string ptyFile;
     int com = 0;
     unsigned seconds = 0;
@@ -102,9 +99,7 @@ int main(int argc, char** argv) {
             flashFile = argv[++i];
         } else if (a == "--trace") {
             trace = true;
-        } else if (a == "--link") {
-            link = true;
-        } else if (parseLinkOption(argc, argv, i, linkOptions)) {
+        } else if (link.parse(argc, argv, i)) {
         } else {
             return usage();
         }
@@ -125,11 +120,10 @@ int main(int argc, char** argv) {
         if (lineOptions.active())
             line = std::make_unique<LineEmulation>(
                 std::move(line), lineOptions, platform::systemClock(), trace ? stderr : nullptr);
-        linkOptions.nmeaRate = static_cast<std::uint32_t>(options.softwareRate);
         std::unique_ptr<SimPeer> peer;
         MonitorPeer* monitor = nullptr;
-        if (link) {
-            peer = std::make_unique<LinkSimPeer>(linkOptions);
+        if (link.wanted()) {
+            peer = link.makePeer(static_cast<std::uint32_t>(options.softwareRate));
         } else {
             auto m = std::make_unique<MonitorPeer>(options);
             monitor = m.get();
