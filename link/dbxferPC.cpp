@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <ostream>
 
 #include "files.h"
@@ -11,8 +12,9 @@
 
 namespace {
 
+// With the system's own separator, so that names given back read as the user's own.
 std::string inDirectory(const std::string& directory, const std::string& name) {
-    return directory.empty() ? name : directory + "/" + name;
+    return directory.empty() ? name : (std::filesystem::path(directory) / name).string();
 }
 
 }  // namespace
