@@ -48,7 +48,7 @@ def main():
     ap.add_argument("home", nargs="?", default="39:00.000 N 095:00.000 W")
     ap.add_argument("clip", nargs="?", default="150")
     a = ap.parse_args()
-    prog = os.path.join(a.build, "bin", "openairconv")
+    prog = os.path.join(os.path.abspath(a.build), "bin", "openairconv")
     if not os.access(prog, os.X_OK):
         sys.exit(f"no {prog}: build it first (cmake --build {a.build} --target openairconv)")
     if not os.path.isfile(a.file):
