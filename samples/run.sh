@@ -48,6 +48,23 @@ if [ -x "$bin/openairconv" ]; then
   fi
   ran=1
 fi
+if [ -x "$bin/xfer32" ] && [ -x "$bin/vk40sim" ]; then
+  # The link without an instrument: vk40sim plays one on a pseudo-terminal, asks for the
+  # sample NDB file, offers a flight log, and stops the link when that is done.
+  rm -rf link && mkdir link
+  cp "$here/LINDHOF.NDB" link/
+  logs=()
+  if "$bin/vk40sim" 2>&1 | grep -q -- "--log-generate"; then logs=(--log-generate basic:60); fi
+  "$bin/vk40sim" --pty link/port.txt --link --seconds 60 --request 0 --stop-link \
+    "${logs[@]}" 2>link/vk40sim.log &
+  sim=$!
+  for _ in $(seq 200); do [ -f link/port.txt ] && break; sleep 0.05; done
+  echo "xfer32 against vk40sim on $(cat link/port.txt), in $out/link:"
+  (cd link && VK40_COM1=$(cat port.txt) "$bin/xfer32" -1 </dev/null | grep -v "Complete\.\.$") || true
+  kill "$sim" 2>/dev/null || true
+  wait "$sim" 2>/dev/null || true
+  ran=1
+fi
 if [ "$ran" = 0 ]; then
   echo "No program runs on the samples yet: tnpconv and openairconv will convert the sample"
   echo "airspace files here, and ptchk32 will check the sample NDB file with their map data."

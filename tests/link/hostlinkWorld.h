@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,9 +76,13 @@ class FakeInstrument {
         if (!linkMode) return readSentences();
         mux.timeSlice();
         if (mux.link().linkState() == LinkUp) {
-            // Whatever comes is taken and forgotten.
-            for (std::uint8_t c = 0; c < PCLmultiplexer::kChannelCount; ++c)
-                mux.channel(c).in().clear();
+            if (services) {
+                services();
+            } else {
+                // Whatever comes is taken and forgotten.
+                for (std::uint8_t c = 0; c < PCLmultiplexer::kChannelCount; ++c)
+                    mux.channel(c).in().clear();
+            }
         }
         // Back to NMEA mode when the PC stops the link, and after 20 s without a good frame
         // (or without the link coming up).
@@ -91,6 +96,9 @@ class FakeInstrument {
     PCLmultiplexer& multiplexer() { return mux; }
     // Each sentence heard, with the rate it came at: "greeting 19200", "start 4800".
     std::vector<std::string> heard;
+    // Runs the instrument's channel services while the link is up (default: what comes
+    // is dropped).
+    std::function<void()> services;
     // While set, the cable is pulled: nothing gets through either way.
     bool cut = false;
 

@@ -1,0 +1,323 @@
+#include "xfer32run.h"
+
+#include <memory>
+#include <new>
+#include <optional>
+#include <ostream>
+
+#include "console.h"
+#include "dbxfer.h"
+#include "dbxferPC.h"
+#include "dlxfer.h"
+#include "dlxferpc.h"
+#include "hostlink.h"
+#include "loggerpc.h"
+#include "pcldiag.h"
+#include "pclmulti.h"
+#include "strprintf.h"
+#include "xfer32args.h"
+
+namespace {
+
+constexpr int kVersionMajor = 2;
+constexpr int kVersionMinor = 10;
+constexpr int kEscape = 27;
+// Windows announces a function key with 0 and a cursor or editing key with 0xE0, each
+// followed by the key's code.
+constexpr int kFunctionKeyPrefix = 0;
+constexpr int kExtendedKeyPrefix = 0xE0;
+
+int pressAnyKey(Xfer32Env& env, int result) {
+    env.out << "Press any key to exit..." << std::flush;
+    env.console.waitForKey();
+    env.out << "\n";
+    return result;
+}
+
+int usage(Xfer32Env& env) {
+    printXfer32Usage(env.out);
+    return pressAnyKey(env, 0);
+}
+
+// Everything the program works with, set up once; nothing is allocated per message.
+class LinkProgram {
+  public:
+    LinkProgram(Xfer32Env& env, const Xfer32Options& options);
+    // The loop until the link ends; throws what the host link throws.
+    void run();
+    bool stopRequested() const { return stop; }
+    // Loads the log file named on the command line; false after "Load Error".
+    bool loadLog(const Xfer32Options& options);
+
+  private:
+    void listFiles();
+    void readKeys();
+    void showVersion();
+    void showDiagnostics();
+    void showFlightLog();
+    void offerFileList();
+    void showDatabase();
+
+    Xfer32Env& env;
+    std::ostream& out;
+    const bool debug;
+    PCLmultiplexer mux;
+    std::vector<std::uint8_t> buffer;
+    loggerFilePC log;
+    PC_DLxferFuncs logStore;
+    DataLogTransfer logTransfer;
+    PC_DBxferFuncs dbStore;
+    DBxfer dbTransfer;
+    DiagnosticChannel diag;
+    NDBfileList files;
+    std::optional<HostLink> host;
+
+    bool stop = false;
+    bool versionShown = false;
+    bool wantsHeaderV1 = false;
+    bool listSent = false;
+    unsigned lastLogProgress = 0;
+    int lastDbProgress = 0;
+};
+
+LinkProgram::LinkProgram(Xfer32Env& env, const Xfer32Options& options)
+    : env(env),
+      out(env.out),
+      debug(options.debug),
+      mux(env.clock),
+      buffer(kDatabaseBufferSize),
+      log(buffer.data(), buffer.size()),
+      logTransfer(mux.channel(1), log, logStore, [this] { mux.timeSlice(); }),
+      dbStore(buffer.data(), buffer.size(), env.out),
+      dbTransfer(mux.channel(2), dbStore, env.out),
+      diag(mux.channel(0)) {
+    listFiles();
+    if (!options.devicePath.empty()) env.port.nameDevice(options.devicePath);
+    const std::int32_t portIndex = options.devicePath.empty() ? options.portIndex : 0;
+    host.emplace(
+        env.port, mux,
+        [this] {
+            logTransfer.timeSlice();
+            diag.timeSlice();
+            dbTransfer.timeSlice();
+        },
+        portIndex, env.clock, out, debug);
+}
+
+void LinkProgram::listFiles() {
+    out << strprintf("XFER32: %d NDB files found in current directory\n", int(files.m_cnt));
+    for (int i = 0; i < files.m_cnt; ++i)
+        if (debug) out << "file: PC:" << files.m_PClist[i] << ", NAV:" << files.name(i) << "\n";
+    dbStore.setFileList(files.m_PClist, files.m_cnt);
+}
+
+bool LinkProgram::loadLog(const Xfer32Options& options) {
+    if (options.logPath.empty()) return true;
+    if (!log.load(options.logPath, options.logBinary, env.err)) {
+        out << "Load Error\n";
+        return false;
+    }
+    printLogHeader(out, log.header());
+    out << "  IGC filename for flight #1 = " << log.igcFileName(1) << "\n";
+    return true;
+}
+
+void LinkProgram::run() {
+    const bool keyboard = env.console.hasKeyboard();
+    for (;;) {
+        readKeys();
+        if (!host->timeSlice(stop)) break;
+        if (const char* text = host->stateChangeText())
+            out << "=== Link State: " << text << " ===\n";
+        showVersion();
+        showDiagnostics();
+        showFlightLog();
+        offerFileList();
+        showDatabase();
+        const std::uint32_t wait = host->idleWaitMs();
+        if (wait > 0) {
+            out.flush();
+            env.port.waitForInput(wait, keyboard);
+        }
+    }
+    out.flush();
+}
+
+void LinkProgram::readKeys() {
+    if (!env.console.keyPressed()) return;
+    if (xfer32StopKey(env.console.readKey(), env.console)) stop = true;
+}
+
+void LinkProgram::showVersion() {
+    const DiagVersionRecordT& v = diag.instrumentVersion();
+    if (versionShown || !v.isValid()) return;
+    versionShown = true;
+    out << strprintf("VK40 Version %d.%02d", v.majorVersion, v.minorVersion);
+    if (v.experimentalRelease != 0)
+        out << strprintf(" (experimental release %d)", v.experimentalRelease);
+    out << strprintf("\nVK40 serial #%d (sensor-module serial #%u)\n", int(v.instrumentSerial),
+                     unsigned(v.sensorSerial));
+    out << "Language selected = " << (v.isGerman() ? "German" : "English") << "\n";
+    if (v.majorVersion == 2 && v.minorVersion < 4) {
+        out << "Note: You should upgrade your VK40 software for the moving map !\n";
+        wantsHeaderV1 = true;
+    }
+}
+
+void LinkProgram::showDiagnostics() {
+    char text[DiagnosticChannel::kReceiveSize + 1];
+    std::size_t length = 0;
+    if (diag.takePrintf(text, sizeof text, length) && debug) out << text;
+}
+
+void LinkProgram::showFlightLog() {
+    if (logTransfer.state() == DataLogTransfer::FINISHED) {
+        const char* report = logTransfer.reportText();
+        if (*report != '\0')
+            out << "Flight Log Transfer Finished: " << report << "\n";
+        else
+            out << "Flight Log Transfer Finished\n";
+        logTransfer.reset();
+        lastLogProgress = 0;
+        return;
+    }
+    const unsigned progress = logTransfer.progress();
+    if (progress == lastLogProgress) return;
+    out << "Flight Log Transfer %" << progress << " Complete..\n";
+    lastLogProgress = progress;
+}
+
+void LinkProgram::offerFileList() {
+    if (!host->linkActive()) {
+        listSent = false;
+        return;
+    }
+    if (listSent || dbTransfer.state() != DBxfer::kIdle || !dbTransfer.sendFileList(files)) return;
+    listSent = true;
+    if (debug) out << "HostLink: NDB file list sent to VK40...\n";
+}
+
+void LinkProgram::showDatabase() {
+    // Software before 2.04 takes the 96-byte header and no map data, in every transfer
+    // of the run (a transfer's reset forgets it).
+    if (wantsHeaderV1 && dbTransfer.state() == DBxfer::kIdle) dbTransfer.setUseHeaderV1(true);
+    if (dbTransfer.state() == DBxfer::kDone) {
+        const DBxferFinInfoT& fin = dbTransfer.finInfo();
+        const std::string text(fin.textView());
+        out << "Database Transfer completed: code=" << int(fin.code)
+            << ", text=" << (text.empty() ? "(none)" : text) << "\n";
+        dbTransfer.reset();
+        lastDbProgress = 0;
+        return;
+    }
+    const int progress = dbTransfer.progress();
+    if (progress <= 0 || progress == lastDbProgress) return;
+    out << "Database Transfer %" << progress << " Complete..\n";
+    lastDbProgress = progress;
+}
+
+int runSession(const std::vector<std::string>& args, Xfer32Env& env) {
+    Xfer32Options options;
+    if (!parseXfer32Args(args, options, env.out)) return usage(env);
+    std::unique_ptr<LinkProgram> program;
+    try {
+        program = std::make_unique<LinkProgram>(env, options);
+        if (!program->loadLog(options)) return 0;
+        env.out << "XFER32: ** Warning **  GPS option must be selected with GPS mode 'NMEA' !\n"
+                << "XFER32: ** Warning **  NMEA baud rate must be set to 4800 or 19200 !\n";
+        program->run();
+        return 0;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const HostLinkError& e) {
+        env.out << "Fatal error: " << e.what() << "\n";
+    } catch (...) {
+        env.out << "Unknown exception, program terminated\n";
+    }
+    const bool stopped = program && program->stopRequested();
+    program.reset();
+    if (stopped) return -1;
+    return pressAnyKey(env, -1);
+}
+
+}  // namespace
+
+int runXfer32(const std::vector<std::string>& args, Xfer32Env& env) {
+    env.out << strprintf("XFER32: Version %d.%d\n", kVersionMajor, kVersionMinor)
+            << "XFER32: Copyright (C) RAVO. All rights reserved.\n";
+    if (xfer32AsksHelp(args)) return usage(env);
+    env.out << "XFER32: To stop this program, press the 'Esc' key\n"
+            << "XFER32: For help, start this program by typing:     XFER32 -?\n";
+    try {
+        return runSession(args, env);
+    } catch (const std::bad_alloc&) {
+        env.out << "XFER32: Out of memory, Program Terminated !\n";
+        return 0;
+    }
+}
+
+bool xfer32StopKey(int key, Xfer32Console& console) {
+    auto next = [&] { return console.keyPressed() ? console.readKey() : platform::kNoKey; };
+    if (key == kFunctionKeyPrefix) {
+        next();
+        return true;
+    }
+    if (key == kExtendedKeyPrefix) {
+        next();
+        return false;
+    }
+    if (key == 'S' || key == 's') return true;
+    if (key != kEscape) return false;
+    // A terminal sends a function or cursor key as Esc and "O" or "[" and more.
+    const int introducer = next();
+    if (introducer == 'O') {
+        const int k = next();
+        return k >= 'P' && k <= 'S';
+    }
+    if (introducer != '[') return true;
+    int code = 0;
+    for (int k = next(); k != platform::kNoKey; k = next()) {
+        if (k >= '0' && k <= '9') {
+            code = code * 10 + (k - '0');
+        } else {
+            // "~" ends F5 and beyond (codes 15..24); letters end cursor keys.
+            return k == '~' && code >= 11 && code <= 24;
+        }
+    }
+    return false;
+}
+
+void printLogHeader(std::ostream& out, const loggerFile_header& h) {
+    if (h.magicNumber == 0) {
+        out << "loggerFile_header: not set\n";
+        return;
+    }
+    static const char* const kFixTypes[] = {"Basic", "Engineering", "Compass"};
+    out << "loggerFile_header:\n"
+        << "  magicNumber = " << h.magicNumber << "\n"
+        << "  versionNumber = " << h.versionNumber << "\n"
+        << "  fix type = " << (h.fixType < 3 ? kFixTypes[h.fixType] : "unknown") << "\n"
+        << "  number of fixes = " << h.numberOfFixes << "\n"
+        << "  number of events = " << h.numberOfEvents << "\n"
+        << "  fix storage length = " << h.fixesLength << "\n"
+        << "  event storage length = " << h.eventsLength << "\n";
+    if (h.numberOfFixes > 0)
+        out << "  average bytes per fix = "
+            << static_cast<double>(h.fixesLength) / static_cast<double>(h.numberOfFixes) << "\n";
+    out << "  === external header info ===\n"
+        << "  manufacturer Id = " << headerText(h.manufacturerId) << "\n"
+        << "  serial number = " << h.serialNumber << "\n"
+        << "  model name = " << headerText(h.modelName) << "\n"
+        << "  datum = " << h.datum << "\n"
+        << "  start date = " << h.startDate << "\n"
+        << "  pilot = " << headerText(h.pilot) << "\n"
+        << "  glider type = " << headerText(h.gliderType) << "\n"
+        << "  competition ID = " << headerText(h.competitionID) << "\n"
+        << "  initial pressure = " << h.initialPressure << "\n";
+    bool signedLog = false;
+    for (std::uint8_t b : h.securityCode) signedLog = signedLog || b != 0;
+    if (!signedLog) return;
+    out << "  security code: ";
+    for (std::uint8_t b : h.securityCode) out << strprintf("%02X", b);
+    out << "\n";
+}

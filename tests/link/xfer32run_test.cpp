@@ -1,0 +1,290 @@
+#include "xfer32run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+#include "hostlinkWorld.h"
+#include "linkPeer.h"
+#include "memoryLine.h"
+#include "ndbParse.h"
+#include "scratchDir.h"
+#include "serial.h"
+#include "simFlightLog.h"
+#include "testNdb.h"
+#include "vali.h"
+#include "xfer32World.h"
+
+using namespace linktest;
+
+namespace {
+
+const char* const kBanner =
+    "XFER32: Version 2.10\n"
+    "XFER32: Copyright (C) RAVO. All rights reserved.\n";
+const char* const kStopHint =
+    "XFER32: To stop this program, press the 'Esc' key\n"
+    "XFER32: For help, start this program by typing:     XFER32 -?\n";
+const std::string kUsage = std::string(
+                               "XFER32: Accepts optional command-line arguments as follows:\n"
+                               "   -?    display this help text.\n"
+                               "   -1    use serial port COM1 (default is auto-detect COM port)\n"
+                               "   -n    use serial port COMn...\n"
+                               "   -p<device>  use this serial device, for example -p") +
+                           platform::serialDeviceExample() +
+                           "\n"
+                           "   -dE   change to drive E (for NDB and IGC files).\n"
+                           "For example, to use COM2, type:\n"
+                           "    XFER32 -2\n"
+                           "Press any key to exit...\n";
+const char* const kWarnings =
+    "XFER32: ** Warning **  GPS option must be selected with GPS mode 'NMEA' !\n"
+    "XFER32: ** Warning **  NMEA baud rate must be set to 4800 or 19200 !\n";
+
+// The image the NDB parser makes of a file: header, sorted points, map data.
+std::vector<std::uint8_t> parsedImage(const std::string& path) {
+    std::vector<std::uint8_t> image(kDatabaseBufferSize);
+    ParseDBfile parsed(path.c_str(), image.data() + 100, image.size() - 100, true);
+    EXPECT_EQ(parsed.errorCount, 0) << path;
+    std::memcpy(image.data(), &parsed.site, 100);
+    image.resize(parsed.site.TotalBytesUsed());
+    return image;
+}
+
+int countOf(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// The program in a scratch directory (its current directory while it runs), on the
+// world of xfer32World.h.
+class Xfer32Test : public ::testing::Test {
+  protected:
+    Xfer32Test() : home(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir.path());
+    }
+    ~Xfer32Test() override { std::filesystem::current_path(home); }
+
+    // The instrument on port `index` (-1: no port at all), played by a LinkPeer.
+    void world(std::int32_t index, const LinkPeer::Options& o, bool othersSilent = false) {
+        if (index >= 0) peer = std::make_unique<LinkPeer>(line.b(), clock, o);
+        ports = std::make_unique<PeerPorts>(
+            clock, line.a(),
+            [this] {
+                if (peer) peer->timeSlice();
+            },
+            index, othersSilent);
+        ports->keyDue = [this] { return console.due(); };
+    }
+    int run(const std::vector<std::string>& args) {
+        if (!ports) world(-1, {});
+        Xfer32Env env{*ports, console, clock, out, err};
+        return runXfer32(args, env);
+    }
+
+    std::filesystem::path home;
+    memline::ScratchDir dir{"xfer32-test"};
+    platform::ManualClock clock;
+    memline::MemoryLine line{clock};
+    std::unique_ptr<LinkPeer> peer;
+    std::unique_ptr<PeerPorts> ports;
+    ScriptedConsole console{clock};
+    std::ostringstream out, err;
+};
+
+TEST_F(Xfer32Test, CommandLinesThatEndInTheUsageText) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string before;  // between the banner and the usage text
+    };
+    const std::string stop = kStopHint;
+    for (const Case& c : {
+             Case{{"-?"}, ""},
+             Case{{"?"}, ""},
+             Case{{"/?"}, ""},
+             Case{{"-9"}, stop + "XFER32: Unknown Option:  -9  -------\n"},
+             Case{{"-2", "-x"}, stop + "XFER32: Unknown Option:  -x  -------\n"},
+             Case{{"FOO"}, stop + "XFER32: Unknown Command Argument:  FOO  -------\n"},
+             Case{{"-d"}, stop + "XFER32: Bad drive letter:    -------\n"},
+             Case{{"-1", "-?"}, stop},
+         }) {
+        SCOPED_TRACE(c.args[0]);
+        out.str("");
+        EXPECT_EQ(run(c.args), 0);
+        EXPECT_EQ(out.str(), kBanner + c.before + kUsage);
+    }
+    EXPECT_EQ(console.waitsForKey, 8u);
+    EXPECT_TRUE(ports->opened.empty());
+}
+
+TEST_F(Xfer32Test, NamedPortAndDriveAreTakenInAnyCase) {
+    EXPECT_EQ(run({"-3", "-dC"}), -1);
+    EXPECT_EQ(out.str(), std::string(kBanner) + kStopHint +
+                             "XFER32: 0 NDB files found in current directory\n" + kWarnings +
+                             "Fatal error: Can't open COM port specified\n"
+                             "Press any key to exit...\n");
+    EXPECT_EQ(ports->opened, std::vector<std::int32_t>{2});
+    out.str("");
+    ports->opened.clear();
+    EXPECT_EQ(run({"-D", "E", "-8"}), 0) << "a drive letter is part of its argument";
+    EXPECT_TRUE(ports->opened.empty());
+}
+
+TEST_F(Xfer32Test, NoPortAtAll) {
+    EXPECT_EQ(run({}), -1);
+    EXPECT_NE(out.str().find("=== Link State: Searching ===\n"
+                             "Fatal error: No available COM ports located in this computer\n"
+                             "Press any key to exit...\n"),
+              std::string::npos)
+        << out.str();
+    EXPECT_EQ(ports->opened.size(), 16u) << "each of COM1..COM8 at both rates";
+}
+
+TEST_F(Xfer32Test, ALogFileThatCannotBeLoaded) {
+    EXPECT_EQ(run({"-iNOSUCH.IGC"}), 0);
+    EXPECT_EQ(out.str().substr(out.str().size() - 11), "Load Error\n");
+    EXPECT_TRUE(ports->opened.empty());
+}
+
+TEST_F(Xfer32Test, DebugListsTheFiles) {
+    testndb::writeNdb(dir / "ALPS.NDB", 3, 0);
+    testndb::writeNdb(dir / "SWITZERLAND2020NDB.TXT", 3, 0);
+    run({"-Z", "-1"});
+    EXPECT_NE(out.str().find("XFER32: 2 NDB files found in current directory\n"
+                             "file: PC:ALPS.NDB, NAV:ALPS\n"
+                             "file: PC:SWITZERLAND2020NDB.TXT, NAV:SWITZERLAND\n"),
+              std::string::npos)
+        << out.str();
+}
+
+TEST_F(Xfer32Test, EscWhileSearchingEndsAtOnce) {
+    world(5, {}, true);
+    console.press(1000, {27});
+    EXPECT_EQ(run({}), 0);
+    EXPECT_EQ(console.waitsForKey, 0u);
+    EXPECT_EQ(out.str().substr(out.str().size() - 30), "=== Link State: Searching ===\n");
+    EXPECT_LT(clock.elapsedMs(), 5000u) << "the search of one port at most";
+}
+
+// Upload, download and the instrument's stop through the program, with bytes changed both
+// ways on a line at 19200 bit/s: the files arrive byte for byte. (At 1 % of the bytes a
+// frame of 500 bytes and more needs hundreds of tries: the transfers' own tests run that
+// on an instant line over simulated days.)
+TEST_F(Xfer32Test, UploadAndDownloadOnANoisyLine) {
+    testndb::writeNdb(dir / "AREA.NDB", 120, 4000);
+    testndb::writeNdb(dir / "inst.txt", 40, 1500);
+    LinkPeer::Options o;
+    o.nmeaRate = 19200;
+    o.requestFile = 0;
+    o.sendNdb = dir / "inst.txt";
+    o.stopLink = true;
+    world(2, o, true);
+    line.setRate(19200);
+    for (auto d : {memline::kAtoB, memline::kBtoA}) line.faults(d).corruptRate = 0.001;
+    EXPECT_EQ(run({}), 0);
+    const std::string text = out.str();
+    EXPECT_NE(text.find("Found VK40 connected to COM3.\n=== Link State: Trying to Connect ===\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("VK40 PClink is active on COM3.\n=== Link State: Link is Active ===\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("VK40 Version 2.47\nVK40 serial #1234 (sensor-module serial #5678)\n"
+                        "Language selected = English\n"),
+              std::string::npos);
+    EXPECT_EQ(countOf(text, "Database Transfer completed: code=2, text=(none)\n"), 2) << text;
+    EXPECT_EQ(text.substr(text.size() - 41), "=== Link State: Link is Disconnected ===\n");
+    EXPECT_GT(line.counters(memline::kAtoB).corrupted + line.counters(memline::kBtoA).corrupted,
+              40u);
+    EXPECT_TRUE(peer->database().image() == parsedImage(dir / "AREA.NDB"));
+    const std::vector<std::uint8_t> sent = parsedImage(dir / "inst.txt");
+    const std::vector<std::uint8_t> got = parsedImage(dir / "Update01.NDB");
+    // The update file holds the points; the instrument keeps its map data.
+    ASSERT_EQ(got.size(), 100u + 40 * 103);
+    EXPECT_EQ(0, std::memcmp(got.data() + 100, sent.data() + 100, 40 * 103));
+    // Progress lines only when the percentage moves.
+    std::istringstream lines(text);
+    std::string last, lineText;
+    while (std::getline(lines, lineText)) {
+        if (lineText.find("Complete..") != std::string::npos) {
+            EXPECT_NE(lineText, last);
+        }
+        last = lineText;
+    }
+}
+
+TEST_F(Xfer32Test, SoftwareBefore204GetsTheShortHeader) {
+    testndb::writeNdb(dir / "AREA.NDB", 12, 1000);
+    LinkPeer::Options o;
+    o.minorVersion = 3;
+    o.requestFile = 0;
+    o.stopLink = true;
+    world(0, o);
+    EXPECT_EQ(run({"-1"}), 0);
+    EXPECT_NE(out.str().find("VK40 Version 2.03\n"), std::string::npos);
+    EXPECT_NE(out.str().find("Note: You should upgrade your VK40 software for the moving map !\n"),
+              std::string::npos);
+    EXPECT_EQ(peer->database().header().pointCount, 12);
+    EXPECT_EQ(peer->database().header().mapDataLength, 0u);
+}
+
+TEST_F(Xfer32Test, StopKeys) {
+    struct Case {
+        std::vector<int> keys;
+        bool stops;
+    };
+    for (const Case& c : {Case{{27}, true}, Case{{'S'}, true}, Case{{'s'}, true},
+                          Case{{0, 59}, true}, Case{{0xE0, 72}, false}, Case{{'x'}, false},
+                          Case{{27, 'O', 'P'}, true}, Case{{27, '[', '1', '5', '~'}, true},
+                          Case{{27, '[', 'A'}, false}, Case{{27, '[', '2', '~'}, false}}) {
+        ScriptedConsole keys(clock);
+        keys.press(0, c.keys);
+        const int first = keys.readKey();
+        EXPECT_EQ(xfer32StopKey(first, keys), c.stops) << first << " " << c.keys.size();
+        EXPECT_FALSE(keys.keyPressed()) << "the whole key is read";
+    }
+}
+
+// A flight log offered by the instrument becomes an IGC file that passes the check of its
+// security record; the instrument then stops the link and the program ends.
+TEST_F(Xfer32Test, AFlightLogBecomesASignedIgcFile) {
+    platform::ManualClock hostClock;
+    FakeInstrument instrument(hostClock, 19200);
+    FakeComPorts comPorts(hostClock, &instrument);
+    comPorts.slots[0].kind = FakeComPorts::kInstrument;
+    SimFlightLog::Options o;
+    o.generateFixes = 150;
+    SimFlightLog logs(instrument.multiplexer().channel(1), o);
+    bool stopped = false;
+    instrument.services = [&] {
+        logs.timeSlice(true);
+        if (!stopped && logs.transfersDone() == 1 && logs.idle()) {
+            stopped = true;
+            instrument.stopLink();
+        }
+    };
+    ScriptedConsole keys(clock);
+    Xfer32Env env{comPorts, keys, hostClock, out, err};
+    EXPECT_EQ(runXfer32({"-1"}, env), 0);
+    const std::string text = out.str();
+    const std::string saved = "Flight Log Transfer Finished: Flight Log is saved as file\n\n=";
+    const auto finished = text.find(saved);
+    ASSERT_NE(finished, std::string::npos) << text;
+    const auto nameAt = finished + saved.size();
+    const std::string name = text.substr(nameAt, text.find('=', nameAt) - nameAt);
+    EXPECT_EQ(name.size(), 12u) << name;
+    EXPECT_NO_THROW(validateIGCFile(dir / name));
+    EXPECT_NE(text.find("Flight Log Transfer %"), std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 41), "=== Link State: Link is Disconnected ===\n");
+}
+
+TEST(Xfer32LogHeader, NotSet) {
+    std::ostringstream out;
+    printLogHeader(out, loggerFile_header{});
+    EXPECT_EQ(out.str(), "loggerFile_header: not set\n");
+}
+
+}  // namespace
