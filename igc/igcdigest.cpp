@@ -25,6 +25,22 @@ int hexValue(char c) {
     return -1;
 }
 
+// The instrument formats the extension code of g_H in lower case, "ggH", and signs its I
+// records that way; files carry it as "GGH", since readers that keep to the IGC format
+// take upper-case codes only. The digest therefore reads an extension code "GGH" in an I
+// record ("I", two digits of count, then per extension four digits of columns and three
+// letters of code) as "ggH", so files in either form validate against the instrument's
+// digest. Nothing else of the line is touched.
+void toInstrumentForm(unsigned char* line, std::size_t len) {
+    if (line[0] != 'I') return;
+    for (std::size_t code = 3 + 4; code + 3 <= len; code += 7) {
+        if (std::memcmp(line + code, "GGH", 3) == 0) {
+            line[code] = 'g';
+            line[code + 1] = 'g';
+        }
+    }
+}
+
 // Only the first 15 bytes count, as in the instrument's own check: a security record whose
 // last pair differs still validates.
 constexpr std::size_t kComparedBytes = 15;
@@ -48,6 +64,7 @@ bool IGC_MD5_digest::writeLine(const char* text) {
     const auto len = static_cast<std::uint8_t>(std::strlen(text));
     unsigned char input[256];
     std::memcpy(input, text, len);
+    toInstrumentForm(input, len);
     input[len] = len;
     md5_.update(input, len + 1u);
     return true;

@@ -9,6 +9,9 @@
 // A digested line contributes its characters, then one byte holding its length. The
 // length is taken as an 8-bit value both for that byte and for the number of characters
 // fed: that is how the instrument computes it, and real lines stay below 100 characters.
+// An extension code "GGH" in an I record is fed as "ggH", the instrument's own form of it:
+// files carry the upper-case code, the instrument signs the lower-case one, and a file in
+// either form validates.
 // The digest is plain MD5 over these contributions; no key or secret goes into it.
 //
 // The security record is "G" and the 16 digest bytes as 32 upper-case hexadecimal digits.

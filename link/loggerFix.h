@@ -188,9 +188,9 @@ class loggerCompassEngineeringFix : public loggerEngineeringFix {
     bool sameFields(const loggerBasicFix& other) const override;
 };
 
-// The I records of the two extended fix types, as the writer emits them. The IGC loader
-// also takes them with "ggH" for "GGH", the form of files written before the codes were
-// made upper case.
+// The I records of the two extended fix types, as the writer emits them. The instrument
+// writes the first code "ggH" and signs it so; the digest reads "GGH" as "ggH" (see
+// igcdigest.h), and the IGC loader takes the instrument's form as well.
 inline constexpr const char* kEngineeringIRecord = "I043639GGH4042TAS4345GSP4648TRT";
 inline constexpr const char* kCompassIRecord =
     "I073639GGH4042TAS4345GSP4648TRT4951CMT5254CMP5557CMR";

@@ -99,6 +99,43 @@ TEST(IgcDigest, DigestInputIsCharactersThenLengthByte) {
     }
 }
 
+// The instrument signs its I records with the extension code "ggH"; files carry "GGH".
+// Both forms give the instrument's digest, and only an extension code is read that way.
+TEST(IgcDigest, ExtensionCodeGGHIsDigestedAsTheInstrumentsggH) {
+    const std::string engineering = "I043639ggH4042TAS4345GSP4648TRT";
+    const std::string compass = "I073639ggH4042TAS4345GSP4648TRT4951CMT5254CMP5557CMR";
+    for (const std::string& instrument : {engineering, compass}) {
+        std::string written = instrument;
+        written.replace(7, 3, "GGH");
+        Md5Hash md5;
+        const std::string input = instrument + char(instrument.size());
+        md5.update(input.data(), input.size());
+        const IGCdigestT signedByInstrument = md5.finish();
+        EXPECT_EQ(digestOf({written}), signedByInstrument) << written;
+        EXPECT_EQ(digestOf({instrument}), signedByInstrument) << instrument;
+    }
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"I023639TAS4042GGH", "I023639TAS4042ggH", true},
+        {"I013639GGH", "I013639ggH", true},
+        {"I013639GGH", "I013639Ggh", false},
+        {"I013639GGH", "I013639GGh", false},
+        {"I013639XGGH", "I013639XggH", false},
+        {"I0136GGH", "I0136ggH", false},
+        {"IGGH", "IggH", false},
+        {"E120405PEVGGH", "E120405PEVggH", false},
+        {"HFGGHGGHGGH", "HFggHggHggH", false},
+        {"I043639GGH4042TAS", "I043639GGH4042TAs", false},
+        {"I043639GGH4042TAS", "I043639GGH4042TAS ", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(digestOf({c.a}) == digestOf({c.b}), c.same) << c.a << " / " << c.b;
+}
+
 TEST(IgcDigest, OpenStartsAfresh) {
     IGC_MD5_digest digest;
     EXPECT_EQ(igcSecurityRecord(digest.digest()), "G" + std::string(32, '0'));

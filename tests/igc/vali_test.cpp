@@ -1,5 +1,7 @@
 #include "vali.h"
 
+#include "md5hash.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -107,6 +109,43 @@ TEST(IgcSignatureCheck, ChangedFiles) {
         auto lines = signedLog();
         c.change(lines);
         EXPECT_EQ(check(fileText(lines)), c.result) << c.what;
+    }
+}
+
+// An engineering log as the instrument signs it: every line is digested, its I record
+// with the instrument's extension code "ggH". The signature is computed here from the
+// digest's definition, not by the digest sink.
+std::vector<std::string> instrumentSignedLog() {
+    std::vector<std::string> lines = kLog;
+    lines.insert(lines.begin() + 8, "I043639ggH4042TAS4345GSP4648TRT");
+    lines[9] += "+005080090180";
+    lines[11] += "-012075088179";
+    Md5Hash md5;
+    for (const std::string& line : lines) {
+        const std::string input = line + char(line.size());
+        md5.update(input.data(), input.size());
+    }
+    lines.push_back(igcSecurityRecord(md5.finish()));
+    return lines;
+}
+
+// Files of the instrument's logs validate with the code written "ggH" (its own form) and
+// "GGH" (the form files carry); any other change still fails.
+TEST(IgcSignatureCheck, ExtensionCodeInEitherCase) {
+    const auto ggH = instrumentSignedLog();
+    auto GGH = ggH;
+    GGH[8].replace(7, 3, "GGH");
+    EXPECT_EQ(check(fileText(ggH)), "AOK");
+    EXPECT_EQ(check(fileText(GGH)), "AOK");
+    for (auto lines : {ggH, GGH}) {
+        const auto original = lines;
+        for (std::size_t at = 1; at < lines[8].size(); ++at) {
+            lines[8][at] = lines[8][at] == '9' ? '8' : static_cast<char>(lines[8][at] + 1);
+            EXPECT_EQ(check(fileText(lines)), "Signature Mismatch") << lines[8];
+            lines = original;
+        }
+        lines[9][40] ^= 1;
+        EXPECT_EQ(check(fileText(lines)), "Signature Mismatch") << lines[9];
     }
 }
 

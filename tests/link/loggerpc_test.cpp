@@ -9,13 +9,13 @@
 #include "igcdigest.h"
 #include "logFixtures.h"
 #include "loggerpc.h"
+#include "md5hash.h"
 #include "vali.h"
 
 using namespace logtest;
 namespace fs = std::filesystem;
 
 namespace {
-
 
 // Signs the log as the instrument does: the digest over the lines writeIGC emits.
 void sign(loggerFilePC& log) {
@@ -249,6 +249,48 @@ TEST(loggerFilePCload, LowerCaseGgHMarksAnEngineeringLogToo) {
     writeFile("short.IGC", std::string(kHead) + "I\r\n");
     EXPECT_TRUE(owned.log.load("short.IGC", false, messages));
     EXPECT_EQ(owned.log.fixType(), kBasicFix);
+}
+
+// A file as the instrument's own writer makes it: "ggH" in the I record, signed over that
+// form (every line the writer emits is digested). Loaded and written again it carries
+// "GGH" and the same G record, and both files validate.
+TEST(loggerFilePCload, InstrumentFileWithggHWritesAgainAndStillValidates) {
+    ScratchFolder folder;
+    for (const std::uint8_t type : {kEngineeringFix, kCompassFix}) {
+        OwnedLog owned;
+        describeFlight(owned.log);
+        ASSERT_TRUE(owned.log.setFixType(type));
+        if (type == kCompassFix) {
+            for (const auto& f : randomFlight<loggerCompassEngineeringFix>(50, 5))
+                ASSERT_TRUE(owned.log.addFix(f));
+        } else {
+            for (const auto& f : randomFlight<loggerEngineeringFix>(50, 5))
+                ASSERT_TRUE(owned.log.addFix(f));
+        }
+        LineSink sink;
+        ASSERT_TRUE(owned.log.writeIGC(sink));
+        ASSERT_EQ(sink.lines[8].substr(7, 3), "GGH");
+        sink.lines[8].replace(7, 3, "ggH");
+        Md5Hash md5;
+        std::string text;
+        for (const std::string& line : sink.lines) {
+            const std::string input = line + char(line.size());
+            md5.update(input.data(), input.size());
+            text += line + "\r\n";
+        }
+        const std::string g = igcSecurityRecord(md5.finish());
+        writeFile("instrument.IGC", text + g + "\r\n");
+        EXPECT_NO_THROW(validateIGCFile("instrument.IGC"));
+
+        OwnedLog again;
+        ASSERT_TRUE(again.log.load("instrument.IGC", false));
+        fs::remove("again.IGC");
+        ASSERT_TRUE(writeIGCFile(again.log, "again.IGC"));
+        EXPECT_NO_THROW(validateIGCFile("again.IGC"));
+        std::string expected = readFile("instrument.IGC");
+        expected.replace(expected.find("ggH"), 3, "GGH");
+        EXPECT_EQ(readFile("again.IGC"), expected);
+    }
 }
 
 TEST(Write_DOS_IGC_File, LinesEndInCrLfAndTheFileAppearsWhenComplete) {
