@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "flightLogOptions.h"
 #include "linkOptions.h"
 #include "linkSimPeer.h"
 
@@ -19,12 +20,14 @@ const char* LinkModeArgs::synopsis() {
 }
 
 const char* LinkModeArgs::usage() {
-    return kLinkOptionsUsage;
+    static const std::string text = std::string(kLinkOptionsUsage) + kFlightLogOptionsUsage;
+    return text.c_str();
 }
 
 bool LinkModeArgs::parse(int argc, char** argv, int& i) {
     if (std::string(argv[i]) == "--link") return linkWanted = true;
-    return parseLinkOption(argc, argv, i, options->link);
+    return parseLinkOption(argc, argv, i, options->link) ||
+           parseFlightLogOption(argc, argv, i, options->link.flightLog);
 }
 
 std::unique_ptr<SimPeer> LinkModeArgs::makePeer(std::uint32_t nmeaRate) {

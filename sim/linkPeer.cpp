@@ -47,6 +47,7 @@ LinkPeer::LinkPeer(PCLport& port, platform::Clock& clock, const Options& options
       opt(options),
       rate(options.nmeaRate),
       mux(clock),
+      logs(mux.channel(1), options.flightLog),
       xfer(mux.channel(2), db, xferMessages),
       modeTimer(clock, kSilenceMs),
       stopTimer(clock, kStopDelayMs) {
@@ -140,7 +141,8 @@ void LinkPeer::startLink() {
     // program as well as one that comes back. With an exchange under way it resumes:
     // a PC that comes back after the line failed waits for this start, and finds the
     // exchange where it was.
-    const bool underWay = everStarted && (xfer.state() != DBxfer::kIdle || !allSent());
+    const bool underWay =
+        everStarted && (xfer.state() != DBxfer::kIdle || !logs.idle() || !allSent());
     if (underWay) {
         link().resumeLink(tap);
         return;
@@ -166,6 +168,7 @@ void LinkPeer::newSession() {
     peerStartsSeen = link().peerStarts();
     mux.clearAll();
     xfer.reset();
+    logs.newSession();
     diag.emplace(mux.channel(0), versionRecord(opt));
     textSent = false;
     haveList = false;
@@ -187,8 +190,10 @@ void LinkPeer::linkSlice() {
         event("the PC started the link: a new session");
         newSession();
     }
-    diag->timeSlice();
     const PCLlinkStateT state = link().linkState();
+    logs.timeSlice(state == LinkUp);
+    events += logs.takeEvents();
+    diag->timeSlice();
     if (state == LinkUp && !linkWasUp) {
         linkWasUp = true;
         stopTimer.restart();
@@ -204,7 +209,7 @@ void LinkPeer::linkSlice() {
     const bool hadList = xfer.hasPeerList();
     const DBxfer::StateT xferState = xfer.timeSlice();
     if (!xferMessages.str().empty()) {
-        event(xferMessages.str());
+        events += xferMessages.str();
         xferMessages.str("");
     }
     if (!hadList && xfer.hasPeerList()) {
@@ -271,7 +276,7 @@ void LinkPeer::nextTransfer() {
         return;
     }
     if (!opt.stopLink) return;
-    if (!allSent() || !textSent) {
+    if (!allSent() || !textSent || !logs.idle()) {
         stopTimer.restart();
         return;
     }

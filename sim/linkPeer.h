@@ -10,9 +10,11 @@
 // bytes. They are heard in link mode too, as far as the rate lets them through.
 //
 // In link mode the instrument sends its version record and one diagnostic text on
-// channel 0, and on channel 2 does what its options ask, in this order: ask for one file
-// of the list the PC offers (upload), send the database of an NDB file (download), stop
-// the link. A database received in full is kept and written where the options say.
+// channel 0, on channel 1 offers and asks for flight logs (SimFlightLog), and on channel
+// 2 does what its options ask, in this order: ask for one file of the list the PC offers
+// (upload), send the database of an NDB file (download). When all that is done it stops
+// the link if asked to. A database received in full is kept and written where the
+// options say.
 //
 // A PC that starts the link itself begins a new session: the frame state, the transfer and
 // the list of things to do start afresh. A PC that comes back after the line failed (it
@@ -39,6 +41,7 @@
 #include "pcldiag.h"
 #include "pclmulti.h"
 #include "simDatabase.h"
+#include "simFlightLog.h"
 
 class LinkPeer {
   public:
@@ -52,11 +55,12 @@ class LinkPeer {
         std::uint32_t sensorSerial = 5678;
         bool german = false;
         std::string diagnosticText = "VK40 simulator: PC link up";
-        int requestFile = -1;   // ask for this file of the offered list; -1: none
-        std::string sendNdb;    // send the database of this NDB file to the PC; "": none
-        bool stopLink = false;  // stop the link when the transfers above are done
-        std::string saveNdb;    // write each database received here as NDB text
-        std::string saveImage;  // ... and here as a binary image
+        int requestFile = -1;             // ask for this file of the offered list; -1: none
+        std::string sendNdb;              // send the database of this NDB file to the PC; "": none
+        bool stopLink = false;            // stop the link when the transfers above are done
+        std::string saveNdb;              // write each database received here as NDB text
+        std::string saveImage;            // ... and here as a binary image
+        SimFlightLog::Options flightLog;  // channel 1, alongside the database transfers
     };
 
     static constexpr std::uint32_t kLinkRate = 19200;
@@ -66,7 +70,7 @@ class LinkPeer {
     // After the last transfer, time for the last acknowledgements before the stop.
     static constexpr std::uint32_t kStopDelayMs = 500;
 
-    // Throws std::runtime_error when the NDB file to send cannot be used.
+    // Throws std::runtime_error when the NDB file or the flight log to send cannot be used.
     LinkPeer(PCLport& port, platform::Clock& clock, const Options& options);
     LinkPeer(const LinkPeer&) = delete;
     LinkPeer& operator=(const LinkPeer&) = delete;
@@ -78,6 +82,7 @@ class LinkPeer {
     PCLink& link() { return mux.link(); }
     DBxfer& transfer() { return xfer; }
     SimDatabase& database() { return db; }
+    SimFlightLog& flightLog() { return logs; }
     // Transfers ended (both fins exchanged), and the last one's completion.
     int transfersDone() const { return completed; }
     const DBxferFinInfoT& lastCompletion() const { return lastFin; }
@@ -127,6 +132,7 @@ class LinkPeer {
     std::string nmeaText;
 
     PCLmultiplexer mux;
+    SimFlightLog logs;
     std::optional<DiagnosticChannel> diag;
     SimDatabase db;
     std::ostringstream xferMessages;

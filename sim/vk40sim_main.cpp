@@ -1,6 +1,6 @@
 // vk40sim: plays the VK40 on a serial line, for trying flash32 and the link program
 // without an instrument: its monitor (the default) or, with --link, its NMEA port and PC
-// link (options in linkOptions.cpp).
+// link (options in linkOptions.cpp and flightLogOptions.cpp).
 //
 //   vk40sim [options]
 //     --pty FILE          make a pseudo-terminal (POSIX) and write the device path of the

@@ -12,6 +12,7 @@
 #include "pcHost.h"
 #include "scratchDir.h"
 #include "testNdb.h"
+#include "vali.h"
 
 namespace {
 
@@ -37,6 +38,17 @@ std::string readFile(const std::string& path) {
     std::ostringstream s;
     s << f.rdbuf();
     return s.str();
+}
+
+// The B records of an IGC file (or of the simulator's list of fixes), CR LF ends dropped.
+std::vector<std::string> bRecords(const std::string& path) {
+    std::vector<std::string> records;
+    std::istringstream text(readFile(path));
+    for (std::string line; std::getline(text, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line[0] == 'B') records.push_back(line);
+    }
+    return records;
 }
 
 class LinkPeerTest : public ::testing::Test {
@@ -266,6 +278,44 @@ TEST_F(LinkPeerTest, UploadAndDownloadSurviveCorruptedBytesAndLostFrames) {
     EXPECT_GT(line.counters(memline::kAtoB).corrupted, 1000u);
     EXPECT_GT(line.counters(memline::kBtoA).framesDropped, 100u);
     RecordProperty("simulated_seconds", std::to_string(clock.elapsedMs() / 1000));
+}
+
+TEST_F(LinkPeerTest, FlightLogsGoBothWaysBesideAnUploadOverABadLineBeforeTheStop) {
+    testndb::writeNdb(dir / "AREA.NDB", 100, 2000);
+    LinkPeer::Options o;
+    o.requestFile = 0;
+    o.stopLink = true;
+    o.flightLog.generateType = 2;
+    o.flightLog.generateFixes = 1500;
+    o.flightLog.saveFixes = dir / "fixes.txt";
+    o.flightLog.requestLog = true;
+    o.flightLog.saveIgc = dir / "back.igc";
+    o.flightLog.chunkSize = 200;
+    makeSim(o);
+    connect(19200);
+    for (auto d : {memline::kAtoB, memline::kBtoA}) {
+        line.faults(d).corruptRate = 0.001;
+        line.faults(d).dropFrameRate = 0.05;
+    }
+    // The instrument stops the link only once its logs have gone and come back.
+    ASSERT_TRUE(run([&] { return pc->mux.link().linkState() == LinkDown; }, 3600ull * 1000, 50))
+        << sim->takeEvents();
+    ASSERT_EQ(pc->completions.size(), 1u);
+    EXPECT_EQ(pc->completions[0].code, kFinComplete);
+    EXPECT_TRUE(sim->database().image() == parsedImage(dir / "AREA.NDB"));
+    ASSERT_EQ(pc->logTransfers.size(), 2u);
+    EXPECT_TRUE(pc->logTransfers[0].succeeded) << pc->logTransfers[0].report;
+    EXPECT_TRUE(pc->logTransfers[1].succeeded) << pc->logTransfers[1].report;
+    EXPECT_EQ(sim->flightLog().transfersDone(), 2);
+
+    const std::string igc = pc->logFuncs.lastFilePath();
+    ASSERT_FALSE(igc.empty());
+    const std::vector<std::string> fixes = bRecords(dir / "fixes.txt");
+    EXPECT_EQ(fixes.size(), 1500u);
+    EXPECT_EQ(bRecords(igc), fixes);
+    EXPECT_NO_THROW(validateIGCFile(igc));
+    EXPECT_EQ(readFile(dir / "back.igc"), readFile(igc)) << "the PC sends back what it got";
+    EXPECT_GT(line.counters(memline::kBtoA).framesDropped, 5u);
 }
 
 TEST_F(LinkPeerTest, TheInstrumentStopsTheLinkWhenDoneAndAnswersTheGreetingAgain) {

@@ -8,7 +8,11 @@ PcHost::PcHost(platform::Clock& clock, const std::string& directory, std::ostrea
       buffer(kDatabaseBufferSize),
       files(directory),
       funcs(buffer.data(), buffer.size(), out, directory),
-      xfer(mux.channel(2), funcs, out) {
+      xfer(mux.channel(2), funcs, out),
+      logStorage(loggerFile::kLogBufferSize),
+      log(logStorage.data(), logStorage.size()),
+      logFuncs(directory.empty() ? directory : directory + "/"),
+      logs(mux.channel(1), log, logFuncs, [this] { mux.timeSlice(); }) {
     funcs.setFileList(files.m_PClist, files.m_cnt);
 }
 
@@ -19,6 +23,10 @@ void PcHost::start(PCLport& port) {
 void PcHost::step() {
     mux.timeSlice();
     diag.timeSlice();
+    if (logs.timeSlice() == DataLogTransfer::FINISHED) {
+        logTransfers.push_back({logs.succeeded(), logs.reportText()});
+        logs.reset();
+    }
     const DBxfer::StateT state = xfer.timeSlice();
     const DiagVersionRecordT& version = diag.instrumentVersion();
     if (!versionSeen && version.isValid()) {

@@ -9,9 +9,12 @@
 //                            2,000 map bytes), the
 //                            instrument's database; DIR/expected.img, the image the NDB
 //                            parser makes of AREA.NDB for an upload
-//   linkProbe run COMINDEX NMEARATE TRANSFERS
+//   linkProbe run COMINDEX NMEARATE TRANSFERS [LOGS]
 //                            runs the link until the instrument stops it; exit 0 when
-//                            TRANSFERS transfers ended, each with code 2, else 1
+//                            TRANSFERS database transfers ended, each with code 2, and
+//                            LOGS flight log transfers (default 0) ended, each a success;
+//                            else 1. Flight logs received become IGC files in the current
+//                            directory; the last one received is sent when asked for.
 //   linkProbe check DIR      DIR/got.img and DIR/got.ndb (what the instrument saved) hold
 //                            the database of DIR/expected.img; DIR/pc/Update01.NDB holds
 //                            the points of DIR/INST.NDB
@@ -47,7 +50,7 @@ bool sendText(PCLportPC& port, const char* text) {
     return ok;
 }
 
-int run(int com, std::uint32_t nmeaRate, int transfers) {
+int run(int com, std::uint32_t nmeaRate, int transfers, int logs) {
     platform::Clock& clock = platform::systemClock();
     PCLportPC port(clock, std::cout);
     if (!port.open(com, nmeaRate)) {
@@ -69,7 +72,7 @@ int run(int com, std::uint32_t nmeaRate, int transfers) {
 
     const std::int64_t end = clock.seconds() + kTimeLimitSeconds;
     bool wasUp = false, versionShown = false;
-    std::size_t textsShown = 0, completionsShown = 0;
+    std::size_t textsShown = 0, completionsShown = 0, logsShown = 0;
     while (clock.seconds() < end) {
         host.step();
         const PCLlinkStateT state = host.mux.link().linkState();
@@ -94,6 +97,11 @@ int run(int com, std::uint32_t nmeaRate, int transfers) {
             std::cout << "Database Transfer completed: code=" << int(fin.code)
                       << ", text=" << (t.empty() ? "(none)" : t) << std::endl;
         }
+        for (; logsShown < host.logTransfers.size(); ++logsShown) {
+            const memline::PcHost::LogTransfer& t = host.logTransfers[logsShown];
+            std::cout << "Flight Log Transfer Finished (" << (t.succeeded ? "ok" : "failed")
+                      << "): " << t.report << std::endl;
+        }
         // A test probe may nap between turns; the link program waits on the port instead.
         platform::sleepMs(1);
     }
@@ -101,7 +109,14 @@ int run(int com, std::uint32_t nmeaRate, int transfers) {
     for (const DBxferFinInfoT& fin : host.completions) good += fin.code == kFinComplete;
     if (!host.funcs.outputFileName().empty())
         std::cout << "received database written to " << host.funcs.outputFileName() << "\n";
-    return good == transfers && int(host.completions.size()) == transfers ? 0 : 1;
+    int logsGood = 0;
+    for (const memline::PcHost::LogTransfer& t : host.logTransfers) logsGood += t.succeeded;
+    if (!host.logFuncs.lastFileName().empty())
+        std::cout << "last flight log written to " << host.logFuncs.lastFileName() << "\n";
+    return good == transfers && int(host.completions.size()) == transfers && logsGood == logs &&
+                   int(host.logTransfers.size()) == logs
+               ? 0
+               : 1;
 }
 
 // The image the NDB parser makes of a file for an upload: header, sorted points, map data.
@@ -156,9 +171,9 @@ int check(const std::string& dir) {
 int main(int argc, char** argv) {
     try {
         const std::string what = argc > 1 ? argv[1] : "";
-        if (what == "run" && argc == 5)
+        if (what == "run" && (argc == 5 || argc == 6))
             return run(std::atoi(argv[2]), static_cast<std::uint32_t>(std::atol(argv[3])),
-                       std::atoi(argv[4]));
+                       std::atoi(argv[4]), argc == 6 ? std::atoi(argv[5]) : 0);
         if (what == "prepare" && argc == 3) return prepare(argv[2], 900, 60000);
         if (what == "prepare" && argc == 5)
             return prepare(argv[2], std::atoi(argv[3]), std::strtoul(argv[4], nullptr, 10));
@@ -171,6 +186,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::cout << "usage: linkProbe prepare DIR [POINTS MAPBYTES] | run COMINDEX NMEARATE "
-                 "TRANSFERS | check DIR\n";
+                 "TRANSFERS [LOGS] | check DIR\n";
     return 2;
 }
