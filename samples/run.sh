@@ -53,10 +53,8 @@ if [ -x "$bin/xfer32" ] && [ -x "$bin/vk40sim" ]; then
   # sample NDB file, offers a flight log, and stops the link when that is done.
   rm -rf link && mkdir link
   cp "$here/LINDHOF.NDB" link/
-  logs=()
-  if "$bin/vk40sim" 2>&1 | grep -q -- "--log-generate"; then logs=(--log-generate basic:60); fi
   "$bin/vk40sim" --pty link/port.txt --link --seconds 60 --request 0 --stop-link \
-    "${logs[@]}" 2>link/vk40sim.log &
+    --log-generate basic:60 2>link/vk40sim.log &
   sim=$!
   for _ in $(seq 200); do [ -f link/port.txt ] && break; sleep 0.05; done
   echo "xfer32 against vk40sim on $(cat link/port.txt), in $out/link:"
