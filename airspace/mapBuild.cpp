@@ -62,10 +62,10 @@ std::uint64_t outlineRecordBytes(std::uint64_t n, std::uint64_t& records) {
 const char* const kOutOfShapeSpaceText = "Out of Shape Space !";
 
 std::size_t MaxOutlinePoints() {
-    // The shape space of an image with a single airspace.
-    const std::uint64_t space =
-        NAVmapHeaderT::kMaxImageBytes - sizeof(NAVmapHeaderT) - sizeof(AirSpaceSummary);
-    static const std::size_t n = [space] {
+    static const std::size_t n = [] {
+        // The shape space of an image with a single airspace.
+        const std::uint64_t space =
+            NAVmapHeaderT::kMaxImageBytes - sizeof(NAVmapHeaderT) - sizeof(AirSpaceSummary);
         std::uint64_t records = 0, k = 1;
         while (outlineRecordBytes(k + 1, records) <= space) ++k;
         return static_cast<std::size_t>(k);
