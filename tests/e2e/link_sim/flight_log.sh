@@ -11,13 +11,7 @@
 # independent IGC readers accept the file.
 set -u
 sim=$1 probe=$2 sigchk=$3 type=$4 fixes=$5 readers=${6:-}
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/flightlog.XXXXXX")
-simpid=""
-cleanup() {
-    if [ -n "$simpid" ]; then kill "$simpid" 2>/dev/null; wait "$simpid" 2>/dev/null; fi
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/../../support/sim_session.sh"
 fail() {
     echo "FAIL: $*"
     echo "--- linkProbe:"; cat "$tmp/probe.log" 2>/dev/null
@@ -25,15 +19,10 @@ fail() {
     exit 1
 }
 
-cd "$tmp" || exit 1
+sim_session_begin flightlog
 mkdir pc
-# No case may ever touch a real serial port of the machine.
-for n in 1 2 3 4 5 6 7 8; do export "VK40_COM$n=$tmp/no-such-port-$n"; done
-"$sim" --pty port --link --seconds 150 --log-generate "$type:$fixes" --log-fixes fixes.txt \
-    --log-request --log-save-igc back.igc --stop-link --trace 2>sim.log &
-simpid=$!
-for _ in $(seq 200); do [ -f port ] && break; sleep 0.05; done
-[ -f port ] || fail "vk40sim did not start"
+start_sim --link --seconds 150 --log-generate "$type:$fixes" --log-fixes fixes.txt \
+    --log-request --log-save-igc back.igc --stop-link --trace
 export VK40_COM1="$(cat port)"
 
 (cd pc && "$probe" run 0 19200 0 2) >probe.log 2>&1 || fail "the two flight log transfers did not both succeed"

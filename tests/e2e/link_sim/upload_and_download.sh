@@ -11,13 +11,7 @@
 # same session with the Windows programs.
 set -u
 sim=$1 probe=$2 ptchk=$3
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/linksim.XXXXXX")
-simpid=""
-cleanup() {
-    if [ -n "$simpid" ]; then kill "$simpid" 2>/dev/null; wait "$simpid" 2>/dev/null; fi
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/../../support/sim_session.sh"
 fail() {
     echo "FAIL: $*"
     echo "--- linkProbe:"; cat "$tmp/probe.log" 2>/dev/null
@@ -25,16 +19,10 @@ fail() {
     exit 1
 }
 
-cd "$tmp" || exit 1
+sim_session_begin linksim
 "$probe" prepare . || fail "cannot make the databases"
-
-# No case may ever touch a real serial port of the machine.
-for n in 1 2 3 4 5 6 7 8; do export "VK40_COM$n=$tmp/no-such-port-$n"; done
-"$sim" --pty port --link --seconds 100 --software-rate 4800 --request 0 --send-ndb INST.NDB \
-    --save-image got.img --save-ndb got.ndb --stop-link --trace 2>sim.log &
-simpid=$!
-for _ in $(seq 200); do [ -f port ] && break; sleep 0.05; done
-[ -f port ] || fail "vk40sim did not start"
+start_sim --link --seconds 100 --software-rate 4800 --request 0 --send-ndb INST.NDB \
+    --save-image got.img --save-ndb got.ndb --stop-link --trace
 export VK40_COM1="$(cat port)"
 
 (cd pc && "$probe" run 0 4800 2) >probe.log 2>&1 || fail "the link did not complete both transfers"

@@ -17,13 +17,7 @@
 set -u
 scenario=$1 sim=$2 xfer=$3 probe=$4 ptchk=$5
 here=$(cd "$(dirname "$0")" && pwd)
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/xfer32sim.XXXXXX")
-simpid=""
-cleanup() {
-    if [ -n "$simpid" ]; then kill "$simpid" 2>/dev/null; wait "$simpid" 2>/dev/null; fi
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
+. "$here/../../support/sim_session.sh"
 fail() {
     echo "FAIL ($scenario): $*"
     echo "--- xfer32:"; cat "$tmp/xfer.log" 2>/dev/null
@@ -32,21 +26,12 @@ fail() {
 }
 expect() { grep -qF -- "$1" "$tmp/xfer.log" || fail "no line \"$1\""; }
 
-cd "$tmp" || exit 1
+sim_session_begin xfer32sim
 "$probe" prepare . 120 3000 >/dev/null || fail "cannot make the databases"
-# No case may ever touch a real serial port of the machine.
-for n in 1 2 3 4 5 6 7 8; do export "VK40_COM$n=$tmp/no-such-port-$n"; done
-
-start_sim() {
-    "$sim" --pty port --link --seconds 120 --trace "$@" 2>sim.log &
-    simpid=$!
-    for _ in $(seq 400); do [ -f port ] && break; sleep 0.05; done
-    [ -f port ] || fail "vk40sim did not start"
-}
 
 case $scenario in
 search)
-    start_sim --software-rate 19200 --request 0 --send-ndb INST.NDB --save-image got.img \
+    start_sim --link --seconds 120 --trace --software-rate 19200 --request 0 --send-ndb INST.NDB --save-image got.img \
         --save-ndb got.ndb --stop-link
     export VK40_COM3="$(cat port)"
     (cd pc && timeout 150 "$xfer" </dev/null >../xfer.log 2>&1)
@@ -64,7 +49,7 @@ search)
     "$ptchk" pc/Update01.NDB >/dev/null || fail "ptchk32 refuses Update01.NDB"
     ;;
 named_4800)
-    start_sim --software-rate 4800 --version 2.03 --wait-for-start --request 0 \
+    start_sim --link --seconds 120 --trace --software-rate 4800 --version 2.03 --wait-for-start --request 0 \
         --save-image got.img --stop-link
     (cd pc && timeout 150 "$xfer" -z "-p$(cat ../port)" </dev/null >../xfer.log 2>&1)
     rc=$?
