@@ -44,16 +44,6 @@ const char* const kWarnings =
     "XFER32: ** Warning **  GPS option must be selected with GPS mode 'NMEA' !\n"
     "XFER32: ** Warning **  NMEA baud rate must be set to 4800 or 19200 !\n";
 
-// The image the NDB parser makes of a file: header, sorted points, map data.
-std::vector<std::uint8_t> parsedImage(const std::string& path) {
-    std::vector<std::uint8_t> image(kDatabaseBufferSize);
-    ParseDBfile parsed(path.c_str(), image.data() + 100, image.size() - 100, true);
-    EXPECT_EQ(parsed.errorCount, 0) << path;
-    std::memcpy(image.data(), &parsed.site, 100);
-    image.resize(parsed.site.TotalBytesUsed());
-    return image;
-}
-
 int countOf(const std::string& text, const std::string& part) {
     int n = 0;
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -199,9 +189,9 @@ TEST_F(Xfer32Test, UploadAndDownloadOnANoisyLine) {
     EXPECT_EQ(text.substr(text.size() - 41), "=== Link State: Link is Disconnected ===\n");
     EXPECT_GT(line.counters(memline::kAtoB).corrupted + line.counters(memline::kBtoA).corrupted,
               40u);
-    EXPECT_TRUE(peer->database().image() == parsedImage(dir / "AREA.NDB"));
-    const std::vector<std::uint8_t> sent = parsedImage(dir / "inst.txt");
-    const std::vector<std::uint8_t> got = parsedImage(dir / "Update01.NDB");
+    EXPECT_TRUE(peer->database().image() == testndb::parsedImage(dir / "AREA.NDB"));
+    const std::vector<std::uint8_t> sent = testndb::parsedImage(dir / "inst.txt");
+    const std::vector<std::uint8_t> got = testndb::parsedImage(dir / "Update01.NDB");
     // The update file holds the points; the instrument keeps its map data.
     ASSERT_EQ(got.size(), 100u + 40 * 103);
     EXPECT_EQ(0, std::memcmp(got.data() + 100, sent.data() + 100, 40 * 103));

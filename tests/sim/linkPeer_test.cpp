@@ -23,16 +23,6 @@ const std::string kGreeting = std::string("$$$PRVO,Hello,Are You There*021234567
 const std::string kStartSentence =
     std::string("$$$$$PRVO,PCLink,Start*680123456789abcdef01") + '\0';
 
-// The image the NDB parser makes of a file for an upload: header, sorted points, map data.
-std::vector<std::uint8_t> parsedImage(const std::string& path) {
-    std::vector<std::uint8_t> image(kDatabaseBufferSize);
-    ParseDBfile parsed(path.c_str(), image.data() + 100, image.size() - 100, true);
-    EXPECT_EQ(parsed.errorCount, 0) << path;
-    std::memcpy(image.data(), &parsed.site, 100);
-    image.resize(parsed.site.TotalBytesUsed());
-    return image;
-}
-
 std::string readFile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     std::ostringstream s;
@@ -171,11 +161,11 @@ TEST_F(LinkPeerTest, AnUploadArrivesAsTheParserReadItAndIsSaved) {
     ASSERT_TRUE(runTransfers(1, 120000));
     EXPECT_EQ(pc->completions[0].code, kFinComplete);
     EXPECT_EQ(sim->lastCompletion().code, kFinComplete);
-    const std::vector<std::uint8_t> expected = parsedImage(dir / "AREA.NDB");
+    const std::vector<std::uint8_t> expected = testndb::parsedImage(dir / "AREA.NDB");
     EXPECT_TRUE(sim->database().image() == expected);
     const std::string image = readFile(dir / "received.img");
     EXPECT_TRUE(std::vector<std::uint8_t>(image.begin(), image.end()) == expected);
-    EXPECT_TRUE(parsedImage(dir / "received.txt") == expected);
+    EXPECT_TRUE(testndb::parsedImage(dir / "received.txt") == expected);
     EXPECT_NE(pcOut.str().find("...NDB file read OK"), std::string::npos);
 }
 
@@ -188,8 +178,8 @@ TEST_F(LinkPeerTest, ADownloadBecomesAnUpdateFileOfTheSamePoints) {
     ASSERT_TRUE(runTransfers(1, 60000));
     EXPECT_EQ(pc->completions[0].code, kFinComplete);
     EXPECT_EQ(pc->funcs.outputFileName(), "Update01.NDB");
-    const std::vector<std::uint8_t> sent = parsedImage(dir / "inst.ndb");
-    const std::vector<std::uint8_t> got = parsedImage(dir / "Update01.NDB");
+    const std::vector<std::uint8_t> sent = testndb::parsedImage(dir / "inst.ndb");
+    const std::vector<std::uint8_t> got = testndb::parsedImage(dir / "Update01.NDB");
     ASSERT_EQ(got.size(), 100u + 37 * 103);
     EXPECT_EQ(0, std::memcmp(got.data() + 100, sent.data() + 100, 37 * 103));
 }
@@ -210,7 +200,7 @@ TEST_F(LinkPeerTest, SoftwareBefore204GetsAndSendsTheShortHeaderWithoutMapData) 
     const NAVdbHeader h = sim->database().header();
     EXPECT_EQ(h.pointCount, 12);
     EXPECT_EQ(h.mapDataLength, 0u);
-    EXPECT_EQ(parsedImage(dir / "Update01.NDB").size(), 100u + 8 * 103);
+    EXPECT_EQ(testndb::parsedImage(dir / "Update01.NDB").size(), 100u + 8 * 103);
 }
 
 TEST_F(LinkPeerTest, AFileOutsideTheListEndsTheTransferWithCodeFour) {
@@ -244,7 +234,7 @@ TEST_F(LinkPeerTest, TheInstrumentAbortsWhatBreaksTheRulesAndTheNextTransferWork
     EXPECT_EQ(pc->completions[0].textView(), "Database section out of turn");
     EXPECT_EQ(pc->completions[1].code, kFinComplete);
     EXPECT_EQ(sim->link().linkState(), LinkUp);
-    EXPECT_TRUE(sim->database().image() == parsedImage(dir / "AREA.NDB"));
+    EXPECT_TRUE(sim->database().image() == testndb::parsedImage(dir / "AREA.NDB"));
 }
 
 TEST_F(LinkPeerTest, UploadAndDownloadSurviveCorruptedBytesAndLostFrames) {
@@ -259,8 +249,8 @@ TEST_F(LinkPeerTest, UploadAndDownloadSurviveCorruptedBytesAndLostFrames) {
         line.faults(d).corruptRate = 0.01;
         line.faults(d).dropFrameRate = 0.05;
     }
-    const std::vector<std::uint8_t> upload = parsedImage(dir / "AREA.NDB");
-    const std::vector<std::uint8_t> download = parsedImage(dir / "inst.ndb");
+    const std::vector<std::uint8_t> upload = testndb::parsedImage(dir / "AREA.NDB");
+    const std::vector<std::uint8_t> download = testndb::parsedImage(dir / "inst.ndb");
     // Most frames of 500 bytes and more need hundreds of tries at this rate of errors,
     // one every 888 ms: simulated days, so the idle line moves on in larger steps.
     const bool done = runTransfers(2, 400ull * 3600 * 1000, 250);
@@ -272,7 +262,7 @@ TEST_F(LinkPeerTest, UploadAndDownloadSurviveCorruptedBytesAndLostFrames) {
     EXPECT_EQ(pc->completions[0].code, kFinComplete);
     EXPECT_EQ(pc->completions[1].code, kFinComplete);
     EXPECT_TRUE(sim->database().image() == upload);
-    const std::vector<std::uint8_t> got = parsedImage(dir / "Update01.NDB");
+    const std::vector<std::uint8_t> got = testndb::parsedImage(dir / "Update01.NDB");
     ASSERT_EQ(got.size(), 100u + 900 * 103);
     EXPECT_EQ(0, std::memcmp(got.data() + 100, download.data() + 100, 900 * 103));
     EXPECT_GT(line.counters(memline::kAtoB).corrupted, 1000u);
@@ -302,7 +292,7 @@ TEST_F(LinkPeerTest, FlightLogsGoBothWaysBesideAnUploadOverABadLineBeforeTheStop
         << sim->takeEvents();
     ASSERT_EQ(pc->completions.size(), 1u);
     EXPECT_EQ(pc->completions[0].code, kFinComplete);
-    EXPECT_TRUE(sim->database().image() == parsedImage(dir / "AREA.NDB"));
+    EXPECT_TRUE(sim->database().image() == testndb::parsedImage(dir / "AREA.NDB"));
     ASSERT_EQ(pc->logTransfers.size(), 2u);
     EXPECT_TRUE(pc->logTransfers[0].succeeded) << pc->logTransfers[0].report;
     EXPECT_TRUE(pc->logTransfers[1].succeeded) << pc->logTransfers[1].report;
@@ -362,7 +352,7 @@ TEST_F(LinkPeerTest, APcThatComesBackAfterTheLineFailedFindsTheTransferWhereItWa
     ASSERT_TRUE(run([&] { return pc->mux.link().linkState() == LinkUp; }, 10000));
     ASSERT_TRUE(runTransfers(1, 120000));
     EXPECT_EQ(pc->completions[0].code, kFinComplete);
-    EXPECT_TRUE(sim->database().image() == parsedImage(dir / "AREA.NDB"));
+    EXPECT_TRUE(sim->database().image() == testndb::parsedImage(dir / "AREA.NDB"));
     EXPECT_EQ(sim->takeEvents().find("new session"), std::string::npos);
 }
 

@@ -5,7 +5,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "dbxfer.h"
 #include "mapdata.h"
+#include "ndbParse.h"
 #include "strprintf.h"
 
 namespace testndb {
@@ -78,6 +80,17 @@ void writeNdb(const std::string& path, int points, std::size_t mapBytes,
     std::ofstream f(path, std::ios::out | std::ios::binary | std::ios::trunc);
     f.write(text.data(), static_cast<std::streamsize>(text.size()));
     if (!f.flush()) throw std::runtime_error("testndb: cannot write " + path);
+}
+
+std::vector<std::uint8_t> parsedImage(const std::string& path) {
+    std::vector<std::uint8_t> image(kDatabaseBufferSize);
+    ParseDBfile parsed(path.c_str(), image.data() + kNAVdbHeaderBytes,
+                       image.size() - kNAVdbHeaderBytes, true);
+    if (parsed.errorCount != 0)
+        throw std::runtime_error(path + ": " + std::to_string(parsed.errorCount) + " errors");
+    std::memcpy(image.data(), &parsed.site, kNAVdbHeaderBytes);
+    image.resize(parsed.site.TotalBytesUsed());
+    return image;
 }
 
 }  // namespace testndb

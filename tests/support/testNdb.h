@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace testndb {
 
@@ -17,5 +19,9 @@ std::string makeNdb(int points, std::size_t mapBytes, const std::string& descrip
 // Writes it to `path`; throws std::runtime_error when that fails.
 void writeNdb(const std::string& path, int points, std::size_t mapBytes,
               const std::string& description = "Test area");
+
+// The image the NDB parser makes of a file for an upload: header, sorted points, map
+// data. Throws std::runtime_error when the file has errors.
+std::vector<std::uint8_t> parsedImage(const std::string& path);
 
 }  // namespace testndb

@@ -119,15 +119,10 @@ int run(int com, std::uint32_t nmeaRate, int transfers, int logs) {
                : 1;
 }
 
-// The image the NDB parser makes of a file for an upload: header, sorted points, map data.
+// The parsed image of an NDB file (testNdb.h), as bytes in a string.
 std::string parsedImage(const std::string& ndbFile) {
-    std::vector<std::uint8_t> buffer(kDatabaseBufferSize);
-    ParseDBfile parsed(ndbFile.c_str(), buffer.data() + kNAVdbHeaderBytes,
-                       buffer.size() - kNAVdbHeaderBytes, true);
-    if (parsed.errorCount != 0)
-        throw std::runtime_error(ndbFile + ": " + std::to_string(parsed.errorCount) + " errors");
-    std::memcpy(buffer.data(), &parsed.site, kNAVdbHeaderBytes);
-    return std::string(buffer.begin(), buffer.begin() + parsed.site.TotalBytesUsed());
+    const std::vector<std::uint8_t> image = testndb::parsedImage(ndbFile);
+    return std::string(image.begin(), image.end());
 }
 
 std::string readFile(const std::string& path) {
