@@ -230,7 +230,58 @@ void OaLine::Keep(const char*& b, const char*& e) {
 
 // ---- Altitudes and classes -----------------------------------------------------------
 
+namespace {
+
+// Whether the text at pos is `word` (capitals), in any case.
+bool wordAt(std::string_view text, std::size_t pos, std::string_view word) {
+    if (text.size() - pos < word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (upper(text[pos + i]) != word[i]) return false;
+    return true;
+}
+
+std::size_t skipSpaces(std::string_view text, std::size_t pos) {
+    while (pos < text.size() && text[pos] == ' ') ++pos;
+    return pos;
+}
+
+// The forms that nearly every limit of a file is written in ("SFC", "GND", "FL65",
+// "FL 95", "5000", "5000 MSL", "1000ft AGL", "4500 FT AMSL"), read without the word
+// search of OaAltitude, which gives the same for them; false for any other form.
+bool readCommonAltitude(std::string_view t, MapAltitudeT& alt) {
+    if (t.size() == 3 && (wordAt(t, 0, "SFC") || wordAt(t, 0, "GND"))) {
+        alt.altUnits = MapAltitudeT::AGL;
+        return true;
+    }
+    const bool flightLevel = wordAt(t, 0, "FL");
+    std::size_t pos = flightLevel ? skipSpaces(t, 2) : 0;
+    const std::size_t digits = pos;
+    long value = 0;
+    for (; pos < t.size() && t[pos] >= '0' && t[pos] <= '9'; ++pos)
+        value = std::min(value * 10 + (t[pos] - '0'), 65535L);
+    if (pos == digits) return false;
+    alt.altitude = static_cast<std::uint16_t>(value);
+    if (flightLevel) {
+        alt.altUnits = MapAltitudeT::FL;
+        return pos == t.size();
+    }
+    pos = skipSpaces(t, pos);
+    if (wordAt(t, pos, "FT")) pos = skipSpaces(t, pos + 2);
+    const std::string_view reference = t.substr(pos);
+    if (reference.empty() || (reference.size() == 3 && wordAt(reference, 0, "MSL")) ||
+        (reference.size() == 4 && wordAt(reference, 0, "AMSL"))) {
+        alt.altUnits = MapAltitudeT::MSL;
+        return true;
+    }
+    alt.altUnits = MapAltitudeT::AGL;
+    return reference.size() == 3 && wordAt(reference, 0, "AGL");
+}
+
+}  // namespace
+
 MapAltitudeT OaAltitude(std::string_view bodyText) {
+    MapAltitudeT common;
+    if (readCommonAltitude(bodyText, common)) return common;
     std::string t(bodyText);
     for (char& c : t) c = upper(c);
     const Initials initials(t);  // what is cut out later only makes it hold fewer

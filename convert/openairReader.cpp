@@ -269,7 +269,7 @@ void OAfileParse::ProcessAirspaceComponent() {
                 (this->*handler)();
             } else {
                 ReportError("Unknown feature command ignored", kErr_Serious);
-                state.pAsPtList = nullptr;
+                EndOutline();
             }
         }
     } catch (...) {
@@ -286,6 +286,7 @@ void OAfileParse::ProcessAirspaceComponent() {
 // airway leaves only its points. An airway of a single point has no corridor: it goes,
 // with a serious error at its line unless its airspace was abandoned anyway.
 void OAfileParse::FinishAirspace(bool abandoned) {
+    EndOutline();
     if (state.airwayPoints.empty()) return;
     const AirSpaceDef& as = *state.pAs;
     if (state.airwayPoints.size() == 1) {
@@ -306,6 +307,16 @@ void OAfileParse::FinishAirspace(bool abandoned) {
     if (!as.airspaceComponentBaseList.empty()) return;
     RemoveDefinition(state.pAs);
     state = AirspaceState();
+}
+
+// The points of a list are gathered apart and stored when the list ends, at their exact
+// number: a file holds thousands of lists, and memory the system has to hand out fresh
+// costs more here than anything else the reader does.
+void OAfileParse::EndOutline() {
+    if (!state.pAsPtList) return;
+    state.pAsPtList->ptList.assign(outlinePoints.begin(), outlinePoints.end());
+    outlinePoints.clear();
+    state.pAsPtList = nullptr;
 }
 
 void OAfileParse::RemoveDefinition(const AirSpaceDef* def) {
@@ -344,9 +355,10 @@ void OAfileParse::OnPoint() {
     TextCursor in(oaLine.body);
     NavLatLongPoint pt;
     ReadStandardPoint(in, pt);
-    AirspacePointList*& list = state.pAsPtList;
-    if (!list) list = state.pAs->AddComponent(std::make_unique<AirspacePointList>(8));
-    list->AddOutlinePoint(pt);
+    if (outlinePoints.size() >= MaxOutlinePoints()) throw TooManyPointsText();
+    if (!state.pAsPtList)
+        state.pAsPtList = state.pAs->AddComponent(std::make_unique<AirspacePointList>(0));
+    outlinePoints.push_back(pt);
     if (pTraceBuffer) {
         pTraceBuffer->Put("Added (DP) point ");
         pTraceBuffer->PutPoint(pt);
@@ -360,7 +372,7 @@ void OAfileParse::OnAirwayPoint() {
     TextCursor in(oaLine.body);
     NavLatLongPoint pt;
     ReadStandardPoint(in, pt);
-    state.pAsPtList = nullptr;
+    EndOutline();
     // A point repeated would make a leg of no length.
     if (!state.airwayPoints.empty() && airwayPointOf(*state.airwayPoints.back()).ptList[0] == pt)
         return;
@@ -389,7 +401,7 @@ void OAfileParse::OnArcAngle() {
     arc->clockwise = V_clockwise;
     arc->center = V_center;
     Trace("Added (DA) arc ", *state.pAs->AddComponent(std::move(arc)));
-    state.pAsPtList = nullptr;
+    EndOutline();
 }
 
 // DB point, point: an arc about the V X= centre from the first point to the second.
@@ -404,7 +416,7 @@ void OAfileParse::OnArcEndpoint() {
     // Such an arc has no radius: the map data could not be written at all.
     if (arc->start == arc->center || arc->end == arc->center) throw "Arc ends at its centre";
     Trace("Added (DB) arc ", *state.pAs->AddComponent(std::move(arc)));
-    state.pAsPtList = nullptr;
+    EndOutline();
 }
 
 void OAfileParse::OnCircle() {
@@ -412,5 +424,5 @@ void OAfileParse::OnCircle() {
     const double radius = positiveRadius(readNumber(in));
     Trace("Added (DC) circle ", *state.pAs->AddComponent(std::make_unique<AirspaceArcAngle>(
                                     true, -90, 270, radius, V_center)));
-    state.pAsPtList = nullptr;
+    EndOutline();
 }

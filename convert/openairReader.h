@@ -135,7 +135,8 @@ class OAfileParse {
     // What is known of the airspace being built, from its AC record on.
     struct AirspaceState {
         AirSpaceDef* pAs = nullptr;              // the definition being filled
-        AirspacePointList* pAsPtList = nullptr;  // the list DP records extend, if any
+        AirspacePointList* pAsPtList = nullptr;  // the list DP records extend, if any,
+                                                 // whose points are in outlinePoints
         bool classKnown = false;                 // the AC class is one the map data knows
         std::vector<AirSpaceDef*> airwayPoints;  // one definition per DY point, in order
         int firstAirwayLine = 0;                 // the line of the first DY point, and
@@ -150,6 +151,7 @@ class OAfileParse {
     MapAltitudeT GetAltitude();
     void ProcessAirspaceComponent();
     void FinishAirspace(bool abandoned);
+    void EndOutline();
     void RemoveDefinition(const AirSpaceDef* def);
     void OnName();
     void OnType();
@@ -180,5 +182,6 @@ class OAfileParse {
     TraceBuffer* pTraceBuffer = nullptr;
     std::unique_ptr<TraceBuffer> traceBuffer;
     std::unique_ptr<std::ostream> traceStream;
-    std::string componentText;  // room for the text of one component of the trace
+    std::string componentText;                   // room for the text of one component of the trace
+    std::vector<NavLatLongPoint> outlinePoints;  // of the list being read (state.pAsPtList)
 };

@@ -262,6 +262,67 @@ inline bool shortNumber(const char*& p, const char* e, int maxDigits, int& v) {
     return true;
 }
 
+// Two digits at p as a number, or -1.
+inline int twoDigits(const char* p) {
+    return isDigit(p[0]) && isDigit(p[1]) ? (p[0] - '0') * 10 + (p[1] - '0') : -1;
+}
+
+// "DD:MM:SS" or "DDD:MM:SS" at p, not followed by a digit or a decimal point: the form of
+// nearly every point of the published files. Returns the end of it, or null.
+const char* wholeSecondsForm(const char* p, const char* e, int& degrees, int& minutes,
+                             int& seconds) {
+    const std::ptrdiff_t room = e - p;
+    int width = 0;
+    if (room >= 8 && p[2] == ':')
+        width = 2;
+    else if (room >= 9 && p[3] == ':')
+        width = 3;
+    else
+        return nullptr;
+    degrees = 0;
+    for (int i = 0; i < width; ++i) {
+        if (!isDigit(p[i])) return nullptr;
+        degrees = degrees * 10 + (p[i] - '0');
+    }
+    const char* q = p + width + 1;
+    if (q[2] != ':') return nullptr;
+    minutes = twoDigits(q);
+    seconds = twoDigits(q + 3);
+    q += 5;
+    if (minutes < 0 || seconds < 0 || (q != e && (isDigit(*q) || *q == '.'))) return nullptr;
+    return q;
+}
+
+// The fields of "52:51:41", "49:59.067" or "41:49:57.79" at p, which moves past them:
+// degrees, minutes, and the seconds or fraction of a minute in units. False for any other
+// form; the values are not checked.
+bool readAngleFields(const char*& p, const char* e, int& degrees, int& minutes, long long& units) {
+    int seconds = 0;
+    if (const char* formEnd = wholeSecondsForm(p, e, degrees, minutes, seconds)) {
+        units = seconds * kPerSecond;
+        p = formEnd;
+        return true;
+    }
+    if (!shortNumber(p, e, 3, degrees) || p == e || *p++ != ':') return false;
+    if (!shortNumber(p, e, 2, minutes) || p == e) return false;
+    if (*p == ':') {
+        ++p;
+        if (!shortNumber(p, e, 2, seconds)) return false;
+        units = seconds * kPerSecond;
+        if (p != e && *p == '.') {
+            const char* decimals = ++p;
+            while (p != e && isDigit(*p)) ++p;
+            if (p == decimals) return false;
+            units += (decimals[0] - '0') * 10 + (p - decimals > 1 ? decimals[1] - '0' : 0);
+        }
+        return true;
+    }
+    if (*p != '.') return false;
+    const char* digits = ++p;
+    while (p != e && isDigit(*p)) ++p;
+    return fractionOfMinuteUnits(digits, static_cast<std::size_t>(p - digits), units);
+}
+
 // "52:51:41 N", "49:59.067 N", "41:49:57.79 N" as files mostly write them, read straight
 // from the characters: the OpenAir reader reads every point of a file. Whatever else
 // (blanks inside, a sign, a long number, a value out of range, an error) is left to
@@ -273,29 +334,11 @@ bool parseStandardQuickly(TextCursor& in, char plusTag, char minusTag, int maxDe
     const char* const e = in.End();
     while (p != e && *p == ' ') ++p;
     int degrees = 0, minutes = 0;
-    if (!shortNumber(p, e, 3, degrees) || degrees >= maxDegrees || p == e || *p++ != ':')
-        return false;
-    if (!shortNumber(p, e, 2, minutes) || minutes > 59 || p == e) return false;
     long long units = 0;
-    if (*p == ':') {
-        ++p;
-        int seconds = 0;
-        if (!shortNumber(p, e, 2, seconds) || seconds > 59) return false;
-        units = seconds * kPerSecond;
-        if (p != e && *p == '.') {
-            const char* decimals = ++p;
-            while (p != e && isDigit(*p)) ++p;
-            if (p == decimals) return false;
-            units += (decimals[0] - '0') * 10 + (p - decimals > 1 ? decimals[1] - '0' : 0);
-        }
-    } else if (*p == '.') {
-        const char* digits = ++p;
-        while (p != e && isDigit(*p)) ++p;
-        if (!fractionOfMinuteUnits(digits, static_cast<std::size_t>(p - digits), units))
-            return false;
-    } else {
+    // Units of seconds or of a fraction of a minute stay below a minute's when in range.
+    if (!readAngleFields(p, e, degrees, minutes, units) || degrees >= maxDegrees || minutes > 59 ||
+        units >= kPerMinute)
         return false;
-    }
     while (p != e && *p == ' ') ++p;
     if (p == e) return false;
     const char letter = upper(static_cast<unsigned char>(*p++));

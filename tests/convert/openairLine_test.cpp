@@ -182,6 +182,29 @@ TEST(OaAltitude, SurfaceWordsWithAndWithoutANumber) {
     });
 }
 
+// The forms most files use are read by a shortcut; these lie on both sides of its edge.
+TEST(OaAltitude, CommonFormsReadAsTheirNeighbours) {
+    using A = MapAltitudeT;
+    checkAltitudes({
+        {"500 AGL", A::AGL, 500, false},
+        {"500AGL", A::AGL, 500, false},
+        {"500 AGLX", A::AGL, 500, false},
+        {"4500 FT AMSL", A::MSL, 4500, false},
+        {"4500ftamsl", A::MSL, 4500, false},
+        {"4500 FT  MSL", A::MSL, 4500, false},
+        {"5000 MSL X", A::MSL, 5000, false},
+        {"5000 F MSL", A::MSL, 5000, false},
+        {"5000 FT M", A::MSL, 5000, true},
+        {"FL", A::FL, 0, false},
+        {"fl  65", A::FL, 65, false},
+        {"FL 65 AGL", A::FL, 65, false},
+        {"FL65X", A::FL, 65, false},
+        {"SFC 0", A::AGL, 0, false},
+        {"GNDX", A::AGL, 0, false},
+        {" 5000 MSL", A::MSL, 5000, false},
+    });
+}
+
 TEST(OaAltitude, AFlightLevelStaysOneWhateverReferenceFollows) {
     using A = MapAltitudeT;
     checkAltitudes({
