@@ -13,7 +13,6 @@
 
 #include <cstdint>
 #include <iosfwd>
-#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -206,11 +205,12 @@ class AirSpaceDef {
     // The geographic extent of all components; all zero without components.
     NavLatLong_BoundingBox GetBoundingBox() const;
 
+    // In this order a definition takes 72 bytes, not 80: a file holds thousands.
     std::string name;
-    AirspaceTypeT type = UnknownAirspace;
+    std::vector<std::unique_ptr<AirspaceComponentBase>> airspaceComponentBaseList;
     MapAltitudeT floor;
     MapAltitudeT ceiling;
-    std::vector<std::unique_ptr<AirspaceComponentBase>> airspaceComponentBaseList;
+    AirspaceTypeT type = UnknownAirspace;
     bool openFigure = false;
 };
 
@@ -238,7 +238,7 @@ class AirSpaceSite {
     // airspaces do not fit the image or a translation fails.
     void OutputNDB();
 
-    std::list<std::unique_ptr<AirSpaceDef>> airspaceList;
+    std::vector<std::unique_ptr<AirSpaceDef>> airspaceList;
     std::string comment;
 
   private:

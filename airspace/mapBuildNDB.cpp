@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <list>
 #include <memory>
 #include <new>
 #include <ostream>
@@ -158,7 +157,7 @@ std::vector<std::unique_ptr<AirSpaceDef>> corridorDefinitions(Airway& airway,
 
 namespace {
 
-typedef std::list<std::unique_ptr<AirSpaceDef>> AirspaceListT;
+typedef std::vector<std::unique_ptr<AirSpaceDef>> AirspaceListT;
 
 // The process-wide image: PF_MapDataAccessor keeps pointing at it after the run.
 std::vector<std::uint8_t>& imageBuffer() {
@@ -318,12 +317,9 @@ std::string outOfSpaceAdvice(AirspaceListT& list, int clipKM, std::size_t fitted
 // The site's list becomes the airspaces of the map, in their order.
 void keepOnly(AirspaceListT& list, std::vector<MapEntry>& entries) {
     AirspaceListT kept;
-    for (MapEntry& entry : entries) {
-        if (entry.corridor)
-            kept.push_back(std::move(entry.corridor));
-        else
-            kept.splice(kept.end(), list, entry.own);
-    }
+    kept.reserve(entries.size());
+    for (MapEntry& entry : entries)
+        kept.push_back(entry.corridor ? std::move(entry.corridor) : std::move(*entry.own));
     list.swap(kept);
 }
 
