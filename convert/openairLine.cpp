@@ -198,7 +198,7 @@ void OaLine::ReadNextLine(int& linesRead) {
         const bool comment = b != e && *b == '*';
         if (tooLong && !comment) {
             Keep(b, e);
-            command.clear();
+            command = {};
             body = {};
             return;
         }
@@ -206,8 +206,11 @@ void OaLine::ReadNextLine(int& linesRead) {
         Keep(b, e);
         const char* wordEnd = b;
         while (wordEnd != e && *wordEnd != ' ' && *wordEnd != '\v' && *wordEnd != '\f') ++wordEnd;
-        command.assign(b, wordEnd);
-        for (char& c : command) c = upper(c);
+        // No longer than its line, which is at most kMaxOaLineLength characters here.
+        const std::size_t commandSize =
+            std::min(static_cast<std::size_t>(wordEnd - b), sizeof commandText);
+        for (std::size_t i = 0; i < commandSize; ++i) commandText[i] = upper(b[i]);
+        command = std::string_view(commandText, commandSize);
         const char* bodyStart = wordEnd;
         trimBlanks(bodyStart, e);
         body = std::string_view(bodyStart, static_cast<std::size_t>(e - bodyStart));

@@ -23,11 +23,11 @@ std::string tooLongText() {
 
 // Whether the command is `word` (a compare without measuring the word each time).
 template <std::size_t N>
-bool is(const std::string& command, const char (&word)[N]) {
+bool is(std::string_view command, const char (&word)[N]) {
     return command.size() == N - 1 && std::memcmp(command.data(), word, N - 1) == 0;
 }
 
-bool isFeatureStart(const std::string& command) {
+bool isFeatureStart(std::string_view command) {
     return is(command, "AC") || is(command, "TO") || is(command, "TC");
 }
 
@@ -84,13 +84,8 @@ bool OAfileParse::GetNextInputLine() {
     for (;;) {
         oaLine.ReadNextLine(lineCnt);
         if (oaLine.eof) return false;
-        if (pTraceBuffer) {
-            pTraceBuffer->Put("oaLine.command: ");
-            pTraceBuffer->Put(oaLine.command);
-            pTraceBuffer->Put(", .body: ");
-            pTraceBuffer->Put(oaLine.body);
-            pTraceBuffer->Put("\n");
-        }
+        if (pTraceBuffer)
+            pTraceBuffer->PutLine({"oaLine.command: ", oaLine.command, ", .body: ", oaLine.body});
         isStartNewFeature = isFeatureStart(oaLine.command);
         if (oaLine.tooLong) {
             if (!skippingAbandoned) ReportError(tooLongText(), kErr_Serious);
@@ -158,20 +153,16 @@ void OAfileParse::ProcessVRecord() {
 MapAltitudeT OAfileParse::GetAltitude() {
     const MapAltitudeT alt = OaAltitude(oaLine.body);
     if (pTraceBuffer) {
-        pTraceBuffer->Put("Altitude = ");
-        pTraceBuffer->Put(FormatMapAltitude(alt).c_str());
-        pTraceBuffer->Put("\n");
+        pTraceBuffer->PutLine({"Altitude = ", FormatMapAltitude(alt).c_str()});
     }
     return alt;
 }
 
 void OAfileParse::Trace(std::string_view what, const AirspaceComponentBase& component) {
     if (!pTraceBuffer) return;
-    pTraceBuffer->Put(what);
     componentText.clear();
     component.AppendText(componentText);
-    pTraceBuffer->Put(componentText);
-    pTraceBuffer->Put("\n");
+    pTraceBuffer->PutLine({what, componentText});
 }
 
 void OAfileParse::Process() {
@@ -223,7 +214,7 @@ void OAfileParse::ProcessLines() {
     }
 }
 
-OAfileParse::RecordHandler OAfileParse::HandlerOf(const std::string& command) {
+OAfileParse::RecordHandler OAfileParse::HandlerOf(std::string_view command) {
     static const struct {
         std::uint16_t record;
         RecordHandler handler;
@@ -249,7 +240,7 @@ OAfileParse::RecordHandler OAfileParse::HandlerOf(const std::string& command) {
         {recordKey("AT"), &OAfileParse::OnIgnored},
     };
     if (command.size() != 2) return nullptr;
-    const std::uint16_t key = recordKey(command.c_str());
+    const std::uint16_t key = recordKey(command.data());
     for (const auto& h : kHandlers)
         if (h.record == key) return h.handler;
     return nullptr;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstring>
+#include <initializer_list>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -36,6 +37,8 @@ constexpr int kMaxOaLineLength = 255;
 class OaLine {
   public:
     explicit OaLine(std::istream& _is) : fileIS(_is) {}
+    OaLine(const OaLine&) = delete;
+    OaLine& operator=(const OaLine&) = delete;
 
     // Reads up to the next line that is neither empty nor a comment, counting every
     // physical line in linesRead. A line ends at LF, CR LF or a lone CR. At end of
@@ -44,8 +47,8 @@ class OaLine {
     void ReadNextLine(int& linesRead);
 
     bool eof = false;
-    bool tooLong = false;  // more than kMaxOaLineLength characters; command and body empty
-    std::string command;   // first blank-delimited word, uppercased
+    bool tooLong = false;      // more than kMaxOaLineLength characters; command and body empty
+    std::string_view command;  // first blank-delimited word, uppercased
     // The rest of the line, trimmed, and the line after control characters became
     // blanks, trimmed: both valid until the next line is read.
     std::string_view body;
@@ -62,7 +65,8 @@ class OaLine {
     void Detach();
     void Keep(const char*& b, const char*& e);
 
-    std::string text;          // the current line when it is not in the block
+    char commandText[kMaxOaLineLength];  // where command lies
+    std::string text;                    // the current line when it is not in the block
     std::string scratch;       // a line read across blocks, too long, or with control characters
     bool lfMayFollow = false;  // the last line ended with CR at the end of the block
 
@@ -104,6 +108,24 @@ class TraceBuffer : public std::streambuf {
         if (text.empty()) return;
         std::memcpy(block.get() + used, text.data(), text.size());
         used += text.size();
+    }
+    // The pieces one after another and a line end, as one piece of text.
+    void PutLine(std::initializer_list<std::string_view> pieces) {
+        std::size_t size = 1;
+        for (std::string_view piece : pieces) size += piece.size();
+        if (size > kBlockBytes - used) {
+            for (std::string_view piece : pieces) Put(piece);
+            Put("\n");
+            return;
+        }
+        char* p = block.get() + used;
+        for (std::string_view piece : pieces) {
+            // An empty view may have no address at all, which memcpy must not see.
+            if (!piece.empty()) std::memcpy(p, piece.data(), piece.size());
+            p += piece.size();
+        }
+        *p = '\n';
+        used += size;
     }
     // The point printer's text (AppendPointText).
     void PutPoint(const NavLatLongPoint& pt);
@@ -163,7 +185,7 @@ class OAfileParse {
     void OnArcAngle();
     void OnArcEndpoint();
     void OnCircle();
-    static RecordHandler HandlerOf(const std::string& command);
+    static RecordHandler HandlerOf(std::string_view command);
     void Trace(std::string_view what, const AirspaceComponentBase& component);
     void NamesFromUtf8();
 

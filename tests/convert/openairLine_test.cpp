@@ -58,7 +58,7 @@ std::string readAll(const std::string& text, int& lines) {
     for (;;) {
         line.ReadNextLine(lines);
         if (line.eof) return out;
-        out += (line.tooLong ? "TOO LONG:" : "") + line.command + "|" + std::string(line.body) + "\n";
+        out += (line.tooLong ? "TOO LONG:" : "") + std::string(line.command) + "|" + std::string(line.body) + "\n";
     }
 }
 
