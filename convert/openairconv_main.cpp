@@ -1,5 +1,7 @@
 // openairconv: an OpenAir airspace file becomes VK40 map data, written as NDB "A" lines
 // with a commented report, to be appended to the NDB file of the area.
+#include <cstdio>
+
 #include "asMain.h"
 #include "openairconvRun.h"
 
@@ -18,6 +20,12 @@ const bool openairconvConsoleReport = OPENAIRCONV_CONSOLE_REPORT;
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The trace and the airspaces as read run to megabytes, and standard output writes
+    // to the system every 4 KB by default (every line on a terminal): 64 KB blocks
+    // instead. The run flushes it at each of its steps and before any error message.
+    // Set before anything is written.
+    static char standardOutputBuffer[1 << 16];
+    std::setvbuf(stdout, standardOutputBuffer, _IOFBF, sizeof standardOutputBuffer);
     asMain driver(argc, argv, openairconvVerbose, kTexts);
     if (driver.retCode != 0) return driver.retCode;
     return RunOpenAirConversion(driver, openairconvConsoleReport);
