@@ -65,6 +65,7 @@ void DBxfer::reset() {
     xferState = kIdle;
     peerListReceived = false;
     ackReceived = true;
+    ackDue = false;
     requestedFile = 0;
     currentSection = kSectionHeader;
     pointsDone = pointCount = 0;
@@ -76,7 +77,7 @@ void DBxfer::reset() {
 }
 
 bool DBxfer::OkToSend() const {
-    return channel->out().isEmpty() && ackReceived;
+    return channel->out().isEmpty() && ackReceived && !ackDue;
 }
 
 bool DBxfer::sendFileList(const NAVfileList& list) {
@@ -120,6 +121,10 @@ DBxfer::StateT DBxfer::timeSlice() {
     std::size_t got = 0;
     channel->read(message.data(), message.size() - 1, got);
     if (got > 0) handleMessage(got);
+    if (ackDue && channel->out().isEmpty()) {
+        ackDue = false;
+        writeAck();
+    }
 
     if (xferState == kFinishing) {
         if (finSent && finReceived) {
@@ -395,8 +400,9 @@ void DBxfer::abortTransfer(const char* text) {
     fin.set(kFinProtocolError, text);
     xferState = kFinishing;
     finSent = finReceived = false;
-    // No acknowledgement will come for what the peer found wrong.
+    // No acknowledgement will come for what the peer found wrong, and none is owed to it.
     ackReceived = true;
+    ackDue = false;
 }
 
 void DBxfer::abandonStore() {
@@ -406,13 +412,26 @@ void DBxfer::abandonStore() {
 }
 
 bool DBxfer::sendAck() {
-    if (!channel->out().isEmpty()) {
+    const PCLbuffer& pending = channel->out();
+    if (pending.isEmpty()) {
+        writeAck();
+        return true;
+    }
+    // Our acknowledgement of the previous message has not even left: the peer did not wait
+    // for it.
+    if (ackDue || (pending.size() == 2 && pending.data()[1] == kDbAck)) {
         abortTransfer("Acknowledgement found the output full");
         return false;
     }
+    // A message offered before (a file list, offered again after the link came back) has
+    // not left yet: the acknowledgement follows it, and nothing else goes before it does.
+    ackDue = true;
+    return true;
+}
+
+void DBxfer::writeAck() {
     const std::uint8_t ack = kDbAck;
     channel->write(&ack, sizeof ack);
-    return true;
 }
 
 void DBxfer::send(std::size_t length) {

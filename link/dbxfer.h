@@ -222,7 +222,10 @@ class DBxfer {
     void startTransfer(StateT next);
     void abortTransfer(const char* text);
     void abandonStore();
+    // Writes the acknowledgement, or keeps it due behind a message still waiting in the
+    // output; false (and the transfer aborted) when the peer did not wait for the last one.
     bool sendAck();
+    void writeAck();
     void send(std::size_t length);
 
     bool peerListReceived = false;
@@ -233,6 +236,8 @@ class DBxfer {
     std::ostream& out;
     StateT xferState = kIdle;
     bool ackReceived = true;
+    // An acknowledgement waits for the output to empty (see sendAck).
+    bool ackDue = false;
     std::uint16_t requestedFile = 0;
     SectionT currentSection = kSectionHeader;
     std::uint16_t pointsDone = 0;

@@ -324,9 +324,11 @@ const Setup kReceivingTenMapBytes = [](Side& pc) {
     pc.ch.deliver(pointsMessage({}, 0));
     pc.slice();
 };
-const Setup kOutputFull = [](Side& pc) {
-    const std::uint8_t pending[] = {0x55};
-    pc.ch.out.append(pending, 1);
+// The acknowledgement of the first points has not left when the next points come.
+const Setup kOwnAckNotGone = [](Side& pc) {
+    startReceiving(pc, 3, 0);
+    pc.ch.deliver(pointsMessage(Database(1, 0).points, 1));
+    pc.xfer.timeSlice();
 };
 
 INSTANTIATE_TEST_SUITE_P(
@@ -348,8 +350,34 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"StartReceiveWhileReceiving", kReceivingThreePoints, kStartReceive, true},
         RuleCase{"LongAck", kSending, Bytes{kDbAck, 0}, false},
         RuleCase{"ShortFileList", kIdle, message(kDbFileList, 482), false},
-        RuleCase{"AckFindsTheOutputFull", kOutputFull, kRequestFirstFile, false}),
+        RuleCase{"NextPointsBeforeOurAckLeft", kOwnAckNotGone,
+                 pointsMessage(Database(1, 0).points, 1), true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// After the link came back the PC offers its list again; the frame of the first offer may
+// still be unconfirmed, so the new one waits in the output when the instrument, which had
+// the first list, asks for a file. The acknowledgement goes behind the list, and the
+// transfer runs.
+TEST(DBxferRules, AnAcknowledgementWaitsBehindAFileListStillInTheOutput) {
+    Side pc(Database(7, 0));
+    ASSERT_TRUE(pc.xfer.sendFileList(NAVfileList{}));
+    pc.ch.deliver(kRequestFirstFile);
+    pc.xfer.timeSlice();
+    EXPECT_EQ(pc.xfer.state(), DBxfer::kSending);
+    EXPECT_EQ(describe(pc.ch.take()), "type 0 of 483") << "the list, alone";
+    EXPECT_EQ(pc.slice(), kAck) << "then the acknowledgement";
+    EXPECT_EQ(describe(pc.slice()), "type 8 of 101") << "then the header";
+    pc.ch.deliver(kAck);
+    std::vector<std::string> seen;
+    for (int i = 0; i < 20 && pc.xfer.state() != DBxfer::kDone; ++i) {
+        const Bytes m = pc.slice();
+        if (m.empty()) continue;
+        seen.push_back(describe(m));
+        pc.ch.deliver(m[0] == kDbFin ? finMessage(0) : kAck);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"points 5", "points 2", "fin 2"}));
+    EXPECT_EQ(pc.xfer.finInfo().code, kFinComplete);
+}
 
 TEST(DBxferRules, UnknownTypesAndResetsGoBackToIdleAndDropWhatWasReceived) {
     for (std::uint8_t type : {std::uint8_t{kDbReset}, std::uint8_t{10}, std::uint8_t{255}}) {
