@@ -62,7 +62,11 @@ class LinkProgram {
     std::ostream& out;
     const bool debug;
     PCLmultiplexer mux;
-    std::vector<std::uint8_t> buffer;
+    // The flight log and the database each have a buffer of their own: the instrument may
+    // offer its log while it asks for a file, and a log arriving in the buffer an upload
+    // sends its points from would change the points on their way.
+    std::vector<std::uint8_t> logBuffer;
+    std::vector<std::uint8_t> dbBuffer;
     loggerFilePC log;
     PC_DLxferFuncs logStore;
     DataLogTransfer logTransfer;
@@ -85,10 +89,11 @@ LinkProgram::LinkProgram(Xfer32Env& env, const Xfer32Options& options)
       out(env.out),
       debug(options.debug),
       mux(env.clock),
-      buffer(kDatabaseBufferSize),
-      log(buffer.data(), buffer.size()),
+      logBuffer(kDatabaseBufferSize),
+      dbBuffer(kDatabaseBufferSize),
+      log(logBuffer.data(), logBuffer.size()),
       logTransfer(mux.channel(1), log, logStore, [this] { mux.timeSlice(); }),
-      dbStore(buffer.data(), buffer.size(), env.out),
+      dbStore(dbBuffer.data(), dbBuffer.size(), env.out),
       dbTransfer(mux.channel(2), dbStore, env.out),
       diag(mux.channel(0)) {
     listFiles();

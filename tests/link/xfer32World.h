@@ -120,19 +120,33 @@ class ScriptedConsole : public Xfer32Console {
     void press(std::uint64_t atMs, std::vector<int> codes) {
         for (int c : codes) keys.push_back({atMs, c});
     }
-    bool due() const { return next < keys.size() && keys[next].first <= clock.elapsedMs(); }
+    // Esc is pressed once, as soon as `condition` holds (the user who sees the work done).
+    void pressEscWhen(std::function<bool()> condition) { escCondition = std::move(condition); }
+    bool due() const {
+        return (next < keys.size() && keys[next].first <= clock.elapsedMs()) || escDue();
+    }
 
-    bool hasKeyboard() override { return !keys.empty(); }
+    bool hasKeyboard() override { return !keys.empty() || escCondition; }
     bool keyPressed() override { return due(); }
-    int readKey() override { return due() ? keys[next++].second : platform::kNoKey; }
+    int readKey() override {
+        if (escDue()) {
+            escPressed = true;
+            return 27;
+        }
+        return due() ? keys[next++].second : platform::kNoKey;
+    }
     void waitForKey() override { ++waitsForKey; }
 
     unsigned waitsForKey = 0;
 
   private:
+    bool escDue() const { return escCondition && !escPressed && escCondition(); }
+
     platform::ManualClock& clock;
     std::vector<std::pair<std::uint64_t, int>> keys;
     std::size_t next = 0;
+    std::function<bool()> escCondition;
+    bool escPressed = false;
 };
 
 }  // namespace linktest

@@ -4,11 +4,15 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 
 #include "hostlinkWorld.h"
 #include "linkPeer.h"
+#include "loggerpc.h"
 #include "memoryLine.h"
 #include "ndbParse.h"
 #include "scratchDir.h"
@@ -54,7 +58,9 @@ int countOf(const std::string& text, const std::string& part) {
 // world of xfer32World.h.
 class Xfer32Test : public ::testing::Test {
   protected:
-    Xfer32Test() : home(std::filesystem::current_path()) {
+    // `lineSeed` draws the line's faults.
+    explicit Xfer32Test(std::uint64_t lineSeed = 1)
+        : home(std::filesystem::current_path()), line(clock, lineSeed) {
         std::filesystem::current_path(dir.path());
     }
     ~Xfer32Test() override { std::filesystem::current_path(home); }
@@ -79,7 +85,7 @@ class Xfer32Test : public ::testing::Test {
     std::filesystem::path home;
     memline::ScratchDir dir{"xfer32-test"};
     platform::ManualClock clock;
-    memline::MemoryLine line{clock};
+    memline::MemoryLine line;
     std::unique_ptr<LinkPeer> peer;
     std::unique_ptr<PeerPorts> ports;
     ScriptedConsole console{clock};
@@ -161,9 +167,8 @@ TEST_F(Xfer32Test, EscWhileSearchingEndsAtOnce) {
 }
 
 // Upload, download and the instrument's stop through the program, with bytes changed both
-// ways on a line at 19200 bit/s: the files arrive byte for byte. (At 1 % of the bytes a
-// frame of 500 bytes and more needs hundreds of tries: the transfers' own tests run that
-// on an instant line over simulated days.)
+// ways on a line at 19200 bit/s: the files arrive byte for byte. (One byte in a hundred
+// changed: NoisyLineTest below.)
 TEST_F(Xfer32Test, UploadAndDownloadOnANoisyLine) {
     testndb::writeNdb(dir / "AREA.NDB", 120, 4000);
     testndb::writeNdb(dir / "inst.txt", 40, 1500);
@@ -270,6 +275,90 @@ TEST_F(Xfer32Test, AFlightLogBecomesASignedIgcFile) {
     EXPECT_NE(text.find("Flight Log Transfer %"), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 41), "=== Link State: Link is Disconnected ===\n");
 }
+
+std::string fileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The instrument offers its flight log, asks for a file and sends its database, on a line
+// at 19200 bit/s with a share of the bytes changed both ways. At one byte in a hundred a
+// database message of 517..598 bytes arrives intact once in 200..400 tries, one try every
+// 888 ms, and whole stretches pass without a good frame, so the link is restarted again
+// and again; the transfers resume across the restarts. Upload, download and flight log
+// must still arrive byte for byte, and every completion must be a true one. Esc ends the
+// run once the program has reported all three (a stop frame of the instrument may be lost
+// on such a line). The clean line shows the log and the upload side by side.
+struct NoisyCase {
+    double corruptRate;
+    std::uint64_t seed;
+};
+
+class NoisyLineTest : public Xfer32Test, public ::testing::WithParamInterface<NoisyCase> {
+  protected:
+    NoisyLineTest() : Xfer32Test(GetParam().seed) {}
+};
+
+TEST_P(NoisyLineTest, UploadDownloadAndFlightLogArriveByteForByte) {
+    testndb::writeNdb(dir / "AREA.NDB", 12, 1000);  // 3 points messages, 2 map messages
+    testndb::writeNdb(dir / "inst.txt", 7, 0);
+    LinkPeer::Options o;
+    o.requestFile = 0;
+    o.sendNdb = dir / "inst.txt";
+    o.flightLog.generateFixes = 60;
+    world(2, o, true);
+    line.setRate(19200);
+    const double rate = GetParam().corruptRate;
+    for (auto d : {memline::kAtoB, memline::kBtoA}) line.faults(d).corruptRate = rate;
+    const std::string completed = "Database Transfer completed: code=";
+    const std::string logFinished = "Flight Log Transfer Finished";
+    console.pressEscWhen([&, shown = std::streamoff(0), done = false]() mutable {
+        if (out.tellp() != shown) {
+            shown = out.tellp();
+            const std::string text = out.str();
+            done = countOf(text, completed) >= 2 && countOf(text, logFinished) >= 1;
+        }
+        return done;
+    });
+    EXPECT_EQ(run({}), 0);
+    const std::string text = out.str();
+    const std::uint64_t minutes = clock.elapsedMs() / 60000;
+    RecordProperty("SimulatedMinutes", static_cast<int>(minutes));
+    std::cout << "[ " << rate * 100 << " %, seed " << GetParam().seed << " ] " << minutes
+              << " simulated minutes, "
+              << countOf(text, "=== Link State: Trying to Connect ===") - 1 << " link restarts\n";
+
+    EXPECT_EQ(countOf(text, completed + "2, text=(none)\n"), 2) << text;
+    EXPECT_EQ(countOf(text, completed), 2) << text;
+    if (rate > 0) {
+        EXPECT_GT(line.counters(memline::kAtoB).corrupted, 100u);
+        EXPECT_GT(line.counters(memline::kBtoA).corrupted, 100u);
+    }
+    // Upload: what the instrument holds is the file, byte for byte.
+    EXPECT_TRUE(peer->database().image() == testndb::parsedImage(dir / "AREA.NDB"));
+    // Download: the points of the instrument's database.
+    const std::vector<std::uint8_t> sent = testndb::parsedImage(dir / "inst.txt");
+    const std::vector<std::uint8_t> got = testndb::parsedImage(dir / "Update01.NDB");
+    ASSERT_EQ(got.size(), 100u + 7 * 103);
+    EXPECT_EQ(0, std::memcmp(got.data() + 100, sent.data() + 100, 7 * 103));
+    EXPECT_FALSE(std::filesystem::exists(dir / "Update02.NDB"));
+    // Flight log: the file the instrument's own log makes, byte for byte, and signed.
+    loggerFilePC& offered = peer->flightLog().log();
+    const std::string name = offered.igcFileName(1);
+    ASSERT_NE(text.find("Flight Log is saved as file\n\n=" + name + "="), std::string::npos)
+        << text;
+    EXPECT_EQ(countOf(text, logFinished), 1);
+    Write_DOS_IGC_File expected(dir / "expected.igc");
+    ASSERT_TRUE(offered.writeIGC(expected));
+    EXPECT_EQ(fileBytes(dir / name), fileBytes(dir / "expected.igc"));
+    EXPECT_NO_THROW(validateIGCFile(dir / name));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, NoisyLineTest,
+                         ::testing::Values(NoisyCase{0, 1}, NoisyCase{0.01, 1}, NoisyCase{0.01, 2},
+                                           NoisyCase{0.01, 3}, NoisyCase{0.01, 4},
+                                           NoisyCase{0.01, 5}, NoisyCase{0.01, 6},
+                                           NoisyCase{0.01, 7}, NoisyCase{0.01, 8}));
 
 TEST(Xfer32LogHeader, NotSet) {
     std::ostringstream out;
