@@ -31,7 +31,10 @@ const char* const kLineEmulationUsage =
     "                        may be given more than once\n"
     "  --drop-bytes P[:N]    drop N bytes (default 1) from byte P of what the PC sends;\n"
     "                        may be given more than once\n"
-    "  --count-from TEXT     count P from the byte after the first TEXT the PC sends\n";
+    "  --count-from TEXT     count P from the byte after the first TEXT the PC sends\n"
+    "  --change-rate R       change each byte, both ways, with the probability R (0..1,\n"
+    "                        for example 0.01) to another value at random\n"
+    "  --change-seed N       seed of those random changes (default 1)\n";
 
 bool takeLineOption(int argc, char** argv, int& i, LineEmulationOptions& options) {
     const std::string option = argv[i];
@@ -40,7 +43,8 @@ bool takeLineOption(int argc, char** argv, int& i, LineEmulationOptions& options
         return true;
     }
     const bool known = option == "--reply-delay" || option == "--change-byte" ||
-                       option == "--drop-bytes" || option == "--count-from";
+                       option == "--drop-bytes" || option == "--count-from" ||
+                       option == "--change-rate" || option == "--change-seed";
     if (!known) return false;
     if (i + 1 >= argc) throw std::invalid_argument(option + ": value missing");
     const std::string value = argv[++i];
@@ -60,6 +64,14 @@ bool takeLineOption(int argc, char** argv, int& i, LineEmulationOptions& options
         options.drops.push_back(
             {readNumber(option, value.substr(0, colon)),
              colon == std::string::npos ? 1 : readNumber(option, value.substr(colon + 1))});
+    } else if (option == "--change-rate") {
+        char* end = nullptr;
+        const double rate = std::strtod(value.c_str(), &end);
+        if (value.empty() || *end != '\0' || !(rate >= 0 && rate <= 1))
+            throw std::invalid_argument(option + ": not a rate from 0 to 1: '" + value + "'");
+        options.changeRate = rate;
+    } else if (option == "--change-seed") {
+        options.changeSeed = readNumber(option, value);
     } else {
         options.countFrom = value;
     }
@@ -73,7 +85,8 @@ LineEmulation::LineEmulation(std::unique_ptr<SimFarEnd> inner, const LineEmulati
       clock(clock),
       trace(trace),
       lastTick(clock.ticks()),
-      counting(options.countFrom.empty()) {}
+      counting(options.countFrom.empty()),
+      rng(options.changeSeed) {}
 
 double LineEmulation::nowMs() {
     // The tick count wraps after 49.7 days; its differences do not.
@@ -113,6 +126,7 @@ std::size_t LineEmulation::read(char* data, std::size_t n) {
     bytes.resize(inner->read(bytes.data(), want));
     if (opt.pace) inputCredit -= static_cast<double>(bytes.size());
     spoil(bytes);
+    changedFromPc += changeAtRandom(bytes, "from the PC");
     std::copy(bytes.begin(), bytes.end(), data);
     return bytes.size();
 }
@@ -147,7 +161,9 @@ void LineEmulation::pump() {
             answers.pop_front();
         }
     }
-    if (!out.empty()) inner->write(out);
+    if (out.empty()) return;
+    changedToPc += changeAtRandom(out, "to the PC");
+    inner->write(out);
 }
 
 void LineEmulation::wait(unsigned ms) {
@@ -174,6 +190,31 @@ void LineEmulation::wait(unsigned ms) {
     }
     if (w > 0) inner->wait(w);
     pump();
+}
+
+// splitmix64: small, and the same numbers on every platform.
+std::uint64_t LineEmulation::nextRandom() {
+    std::uint64_t z = (rng += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+std::uint64_t LineEmulation::changeAtRandom(std::string& bytes, const char* way) {
+    if (opt.changeRate <= 0) return 0;
+    std::uint64_t n = 0;
+    for (char& c : bytes) {
+        const double draw = static_cast<double>(nextRandom() >> 11) * 0x1.0p-53;
+        if (draw >= opt.changeRate) continue;
+        // Another value, never the byte itself.
+        const char to = static_cast<char>(c ^ static_cast<char>(1 + nextRandom() % 255));
+        if (trace)
+            std::fprintf(trace, "vk40sim: changed a byte %s from %02X to %02X\n", way,
+                         static_cast<unsigned char>(c), static_cast<unsigned char>(to));
+        c = to;
+        ++n;
+    }
+    return n;
 }
 
 bool LineEmulation::countingStarted(char c) {

@@ -10,7 +10,10 @@
 //   - holds each answer of the peer back for a reply delay before it starts out;
 //   - spoils what the PC sends: a byte changed, or bytes dropped, at given positions of
 //     the stream received (0 is the first byte; or, with countFrom, the first byte after
-//     the first occurrence of that text).
+//     the first occurrence of that text);
+//   - changes bytes at random, both ways, each with the probability changeRate, drawn
+//     from a generator seeded with changeSeed, so that a run can be repeated (as far as
+//     the PC's timing lets it: the draws follow the bytes in the order they pass).
 // Times come from the clock given; a SimFarEnd is not thread-safe and neither is this.
 #pragma once
 
@@ -40,8 +43,12 @@ struct LineEmulationOptions {
     std::vector<Change> changes;
     std::vector<Drop> drops;
     std::string countFrom;
+    double changeRate = 0;  // 0..1, of the bytes either way
+    std::uint64_t changeSeed = 1;
 
-    bool active() const { return pace || replyDelayMs != 0 || !changes.empty() || !drops.empty(); }
+    bool active() const {
+        return pace || replyDelayMs != 0 || !changes.empty() || !drops.empty() || changeRate > 0;
+    }
 };
 
 // The usage lines of the options takeLineOption() reads.
@@ -66,6 +73,9 @@ class LineEmulation : public SimFarEnd {
 
     // Bytes the peer has said that have not reached the far end yet.
     std::size_t outputPending() const;
+    // Bytes changed at random so far: from the PC, and to it.
+    std::uint64_t randomChangesFromPc() const { return changedFromPc; }
+    std::uint64_t randomChangesToPc() const { return changedToPc; }
 
   private:
     struct Answer {
@@ -78,6 +88,9 @@ class LineEmulation : public SimFarEnd {
     void refreshCredit();
     void pump();
     void spoil(std::string& bytes);
+    // Changes bytes at changeRate; returns how many it changed.
+    std::uint64_t changeAtRandom(std::string& bytes, const char* way);
+    std::uint64_t nextRandom();
     bool countingStarted(char c);
 
     std::unique_ptr<SimFarEnd> inner;
@@ -94,4 +107,7 @@ class LineEmulation : public SimFarEnd {
     std::uint64_t received = 0;  // bytes counted for the spoiling positions
     bool counting;
     std::string recent;  // the tail of the stream, to find countFrom
+    std::uint64_t rng;
+    std::uint64_t changedFromPc = 0;
+    std::uint64_t changedToPc = 0;
 };

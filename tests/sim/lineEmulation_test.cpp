@@ -153,6 +153,65 @@ TEST_F(LineFixture, SpoilsTheBytesAtTheGivenPositions) {
     }
 }
 
+// What passes each way with a rate of random changes and a seed: the bytes as they
+// arrived, from a stream of 20000 bytes of every value.
+struct RandomChanges {
+    std::string fromPc, toPc;
+    std::uint64_t countedFromPc, countedToPc;
+};
+
+RandomChanges changedAtRandom(double rate, std::uint64_t seed) {
+    ManualClock clock;
+    auto e = std::make_unique<MemoryEnd>(clock);
+    MemoryEnd* end = e.get();
+    LineEmulationOptions o;
+    o.changeRate = rate;
+    o.changeSeed = seed;
+    LineEmulation line(std::move(e), o, clock);
+    std::string sent;
+    for (int i = 0; i < 20000; ++i) sent.push_back(static_cast<char>(i * 7));
+    end->fromPc = sent;
+    RandomChanges r;
+    char buf[1000];
+    for (std::size_t n; (n = line.read(buf, sizeof buf)) > 0;) r.fromPc.append(buf, n);
+    for (std::size_t at = 0; at < sent.size(); at += 1000) line.write(sent.substr(at, 1000));
+    for (const auto& a : end->toPc) r.toPc += a.byte;
+    r.countedFromPc = line.randomChangesFromPc();
+    r.countedToPc = line.randomChangesToPc();
+    return r;
+}
+
+std::uint64_t differences(const std::string& a, const std::string& b) {
+    std::uint64_t n = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+    return n;
+}
+
+TEST(LineRandomChanges, BothWaysAtTheRateAndRepeatableBySeed) {
+    std::string sent;
+    for (int i = 0; i < 20000; ++i) sent.push_back(static_cast<char>(i * 7));
+    const RandomChanges r = changedAtRandom(0.01, 1);
+    ASSERT_EQ(r.fromPc.size(), sent.size()) << "changed, never lost";
+    ASSERT_EQ(r.toPc.size(), sent.size());
+    // 200 expected each way; the standard deviation is 14.
+    EXPECT_EQ(differences(r.fromPc, sent), r.countedFromPc);
+    EXPECT_EQ(differences(r.toPc, sent), r.countedToPc);
+    for (std::uint64_t n : {r.countedFromPc, r.countedToPc}) {
+        EXPECT_GT(n, 140u);
+        EXPECT_LT(n, 260u);
+    }
+    const RandomChanges again = changedAtRandom(0.01, 1);
+    EXPECT_EQ(again.fromPc, r.fromPc);
+    EXPECT_EQ(again.toPc, r.toPc);
+    const RandomChanges other = changedAtRandom(0.01, 2);
+    EXPECT_NE(other.fromPc, r.fromPc);
+
+    EXPECT_EQ(differences(changedAtRandom(1, 3).toPc, sent), sent.size()) << "every byte";
+    const RandomChanges none = changedAtRandom(0, 1);
+    EXPECT_EQ(none.fromPc, sent);
+    EXPECT_EQ(none.toPc, sent);
+}
+
 TEST(LineOptions, TakenFromTheCommandLine) {
     const char* argv[] = {"vk40sim",       "--pace",      "--reply-delay", "15",
                           "--change-byte", "120",         "--change-byte", "7=3a",
@@ -178,11 +237,22 @@ TEST(LineOptions, TakenFromTheCommandLine) {
     EXPECT_EQ(o.countFrom, "zl 8000:0\r");
     EXPECT_TRUE(o.active());
 
+    const char* noisy[] = {"vk40sim", "--change-rate", "0.01", "--change-seed", "42"};
+    LineEmulationOptions n;
+    for (int i = 1; i < 5; ++i) EXPECT_TRUE(takeLineOption(5, const_cast<char**>(noisy), i, n));
+    EXPECT_EQ(n.changeRate, 0.01);
+    EXPECT_EQ(n.changeSeed, 42u);
+    EXPECT_TRUE(n.active());
+
     for (std::vector<const char*> bad : {std::vector<const char*>{"x", "--change-byte", "1=100"},
                                          {"x", "--change-byte", "-1"},
                                          {"x", "--drop-bytes", "5:x"},
                                          {"x", "--reply-delay"},
-                                         {"x", "--reply-delay", "1s"}}) {
+                                         {"x", "--reply-delay", "1s"},
+                                         {"x", "--change-rate", "1.5"},
+                                         {"x", "--change-rate", "1%"},
+                                         {"x", "--change-rate", "-0.1"},
+                                         {"x", "--change-seed", "x"}}) {
         int i = 1;
         EXPECT_THROW(
             takeLineOption(static_cast<int>(bad.size()), const_cast<char**>(bad.data()), i, o),

@@ -3,10 +3,10 @@
 // with the database transfer as the link program does, offering the NDB files of the
 // current directory and writing received databases there. Prints what happens.
 //
-//   linkProbe prepare DIR [POINTS MAPBYTES]
+//   linkProbe prepare DIR [POINTS MAPBYTES [INSTPOINTS INSTMAPBYTES]]
 //                            DIR/pc/AREA.NDB (900 points and 60,000 map bytes unless
 //                            given), the file the PC offers; DIR/INST.NDB (250 points,
-//                            2,000 map bytes), the
+//                            2,000 map bytes unless given), the
 //                            instrument's database; DIR/expected.img, the image the NDB
 //                            parser makes of AREA.NDB for an upload
 //   linkProbe run COMINDEX NMEARATE TRANSFERS [LOGS]
@@ -133,10 +133,11 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
-int prepare(const std::string& dir, int points, std::size_t mapBytes) {
+int prepare(const std::string& dir, int points, std::size_t mapBytes, int instPoints = 250,
+            std::size_t instMapBytes = 2000) {
     std::filesystem::create_directories(dir + "/pc");
     testndb::writeNdb(dir + "/pc/AREA.NDB", points, mapBytes);
-    testndb::writeNdb(dir + "/INST.NDB", 250, 2000);
+    testndb::writeNdb(dir + "/INST.NDB", instPoints, instMapBytes);
     std::ofstream(dir + "/expected.img", std::ios::binary) << parsedImage(dir + "/pc/AREA.NDB");
     return 0;
 }
@@ -153,11 +154,14 @@ int check(const std::string& dir) {
     expect(readFile(dir + "/got.img") == expected, "the instrument's image is the parsed file");
     expect(parsedImage(dir + "/got.ndb") == expected, "the instrument's NDB text gives it too");
     const std::string sent = parsedImage(dir + "/INST.NDB");
+    NAVdbHeader instHeader;
+    std::memcpy(&instHeader, sent.data(), sizeof instHeader);
+    const std::size_t pointBytes = std::size_t(instHeader.pointCount) * kNAVdbPointBytes;
     const std::string got = parsedImage(dir + "/pc/Update01.NDB");
-    expect(got.size() == kNAVdbHeaderBytes + 250u * kNAVdbPointBytes, "250 points received");
-    expect(got.compare(kNAVdbHeaderBytes, std::string::npos, sent, kNAVdbHeaderBytes,
-                       250u * kNAVdbPointBytes) == 0,
-           "Update01.NDB holds the points sent");
+    expect(got.size() == kNAVdbHeaderBytes + pointBytes, "all points received");
+    expect(
+        got.compare(kNAVdbHeaderBytes, std::string::npos, sent, kNAVdbHeaderBytes, pointBytes) == 0,
+        "Update01.NDB holds the points sent");
     return failures == 0 ? 0 : 1;
 }
 
@@ -172,6 +176,9 @@ int main(int argc, char** argv) {
         if (what == "prepare" && argc == 3) return prepare(argv[2], 900, 60000);
         if (what == "prepare" && argc == 5)
             return prepare(argv[2], std::atoi(argv[3]), std::strtoul(argv[4], nullptr, 10));
+        if (what == "prepare" && argc == 7)
+            return prepare(argv[2], std::atoi(argv[3]), std::strtoul(argv[4], nullptr, 10),
+                           std::atoi(argv[5]), std::strtoul(argv[6], nullptr, 10));
         if (what == "check" && argc == 3) return check(argv[2]);
     } catch (const std::exception& e) {
         std::cout << "linkProbe: " << e.what() << "\n";
@@ -180,7 +187,8 @@ int main(int argc, char** argv) {
         std::cout << "linkProbe: " << e.Text() << "\n";
         return 1;
     }
-    std::cout << "usage: linkProbe prepare DIR [POINTS MAPBYTES] | run COMINDEX NMEARATE "
+    std::cout << "usage: linkProbe prepare DIR [POINTS MAPBYTES [INSTPOINTS INSTMAPBYTES]] | "
+                 "run COMINDEX NMEARATE "
                  "TRANSFERS [LOGS] | check DIR\n";
     return 2;
 }
