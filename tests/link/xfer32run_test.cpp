@@ -292,7 +292,16 @@ std::string fileBytes(const std::filesystem::path& path) {
 struct NoisyCase {
     double corruptRate;
     std::uint64_t seed;
+    std::size_t logFixes = 60;  // 600: a log of six messages, long enough to be restarted
 };
+
+// Link restarts between the start of the flight log transfer and its end.
+int restartsDuringTheLog(const std::string& text) {
+    const auto from = text.find("Flight Log Transfer %");
+    const auto to = text.find("Flight Log Transfer Finished");
+    if (from == std::string::npos || to == std::string::npos || to < from) return 0;
+    return countOf(text.substr(from, to - from), "=== Link State: Trying to Connect ===");
+}
 
 class NoisyLineTest : public Xfer32Test, public ::testing::WithParamInterface<NoisyCase> {
   protected:
@@ -305,7 +314,7 @@ TEST_P(NoisyLineTest, UploadDownloadAndFlightLogArriveByteForByte) {
     LinkPeer::Options o;
     o.requestFile = 0;
     o.sendNdb = dir / "inst.txt";
-    o.flightLog.generateFixes = 60;
+    o.flightLog.generateFixes = GetParam().logFixes;
     world(2, o, true);
     line.setRate(19200);
     const double rate = GetParam().corruptRate;
@@ -326,7 +335,11 @@ TEST_P(NoisyLineTest, UploadDownloadAndFlightLogArriveByteForByte) {
     RecordProperty("SimulatedMinutes", static_cast<int>(minutes));
     std::cout << "[ " << rate * 100 << " %, seed " << GetParam().seed << " ] " << minutes
               << " simulated minutes, "
-              << countOf(text, "=== Link State: Trying to Connect ===") - 1 << " link restarts\n";
+              << countOf(text, "=== Link State: Trying to Connect ===") - 1 << " link restarts, "
+              << restartsDuringTheLog(text) << " of them during the flight log\n";
+    if (GetParam().logFixes > 60) {
+        EXPECT_GT(restartsDuringTheLog(text), 0) << "a log long enough to be interrupted";
+    }
 
     EXPECT_EQ(countOf(text, completed + "2, text=(none)\n"), 2) << text;
     EXPECT_EQ(countOf(text, completed), 2) << text;
@@ -358,7 +371,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, NoisyLineTest,
                          ::testing::Values(NoisyCase{0, 1}, NoisyCase{0.01, 1}, NoisyCase{0.01, 2},
                                            NoisyCase{0.01, 3}, NoisyCase{0.01, 4},
                                            NoisyCase{0.01, 5}, NoisyCase{0.01, 6},
-                                           NoisyCase{0.01, 7}, NoisyCase{0.01, 8}));
+                                           NoisyCase{0.01, 7}, NoisyCase{0.01, 8},
+                                           NoisyCase{0.01, 9, 600}, NoisyCase{0.01, 10, 600}));
 
 TEST(Xfer32LogHeader, NotSet) {
     std::ostringstream out;
