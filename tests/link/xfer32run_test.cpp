@@ -372,7 +372,14 @@ INSTANTIATE_TEST_SUITE_P(Lines, NoisyLineTest,
                                            NoisyCase{0.01, 3}, NoisyCase{0.01, 4},
                                            NoisyCase{0.01, 5}, NoisyCase{0.01, 6},
                                            NoisyCase{0.01, 7}, NoisyCase{0.01, 8},
-                                           NoisyCase{0.01, 9, 600}, NoisyCase{0.01, 10, 600}));
+                                           NoisyCase{0.01, 9, 600}, NoisyCase{0.01, 10, 600}),
+                         [](const auto& info) {
+                             const NoisyCase& c = info.param;
+                             return (c.corruptRate == 0
+                                         ? std::string("Clean")
+                                         : "OnePercentSeed" + std::to_string(c.seed)) +
+                                    (c.logFixes > 60 ? "LongLog" : "");
+                         });
 
 TEST(Xfer32LogHeader, NotSet) {
     std::ostringstream out;
