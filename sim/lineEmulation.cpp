@@ -192,22 +192,12 @@ void LineEmulation::wait(unsigned ms) {
     pump();
 }
 
-// splitmix64: small, and the same numbers on every platform.
-std::uint64_t LineEmulation::nextRandom() {
-    std::uint64_t z = (rng += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-
 std::uint64_t LineEmulation::changeAtRandom(std::string& bytes, const char* way) {
     if (opt.changeRate <= 0) return 0;
     std::uint64_t n = 0;
     for (char& c : bytes) {
-        const double draw = static_cast<double>(nextRandom() >> 11) * 0x1.0p-53;
-        if (draw >= opt.changeRate) continue;
-        // Another value, never the byte itself.
-        const char to = static_cast<char>(c ^ static_cast<char>(1 + nextRandom() % 255));
+        if (rng.unit() >= opt.changeRate) continue;
+        const char to = static_cast<char>(c ^ rng.otherByteMask());
         if (trace)
             std::fprintf(trace, "vk40sim: changed a byte %s from %02X to %02X\n", way,
                          static_cast<unsigned char>(c), static_cast<unsigned char>(to));

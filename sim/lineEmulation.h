@@ -26,6 +26,7 @@
 
 #include "clock.h"
 #include "farEnd.h"
+#include "seededRandom.h"
 
 struct LineEmulationOptions {
     struct Change {
@@ -90,7 +91,6 @@ class LineEmulation : public SimFarEnd {
     void spoil(std::string& bytes);
     // Changes bytes at changeRate; returns how many it changed.
     std::uint64_t changeAtRandom(std::string& bytes, const char* way);
-    std::uint64_t nextRandom();
     bool countingStarted(char c);
 
     std::unique_ptr<SimFarEnd> inner;
@@ -107,7 +107,7 @@ class LineEmulation : public SimFarEnd {
     std::uint64_t received = 0;  // bytes counted for the spoiling positions
     bool counting;
     std::string recent;  // the tail of the stream, to find countFrom
-    std::uint64_t rng;
+    SeededRandom rng;
     std::uint64_t changedFromPc = 0;
     std::uint64_t changedToPc = 0;
 };

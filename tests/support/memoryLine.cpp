@@ -59,8 +59,7 @@ std::size_t MemoryLine::Burst::departedBy(std::uint64_t us) const {
     return std::min<std::uint64_t>(bytes.size(), (us - departUs) / byteUs + 1);
 }
 
-MemoryLine::MemoryLine(platform::ManualClock& clock, std::uint64_t seed)
-    : clock(clock), rng(seed * 0x9E3779B97F4A7C15ull + 1) {
+MemoryLine::MemoryLine(platform::ManualClock& clock, std::uint64_t seed) : clock(clock), rng(seed) {
     for (int i = 0; i < 2; ++i) {
         ends[i].line = this;
         ends[i].out = static_cast<Direction>(i);
@@ -76,25 +75,17 @@ void MemoryLine::cut(std::uint64_t fromMs, std::uint64_t toMs) {
     cuts.emplace_back(fromMs * 1000, toMs * 1000);
 }
 
-double MemoryLine::random() {
-    // xorshift64*: the same sequence on every compiler and system.
-    rng ^= rng >> 12;
-    rng ^= rng << 25;
-    rng ^= rng >> 27;
-    return double((rng * 0x2545F4914F6CDD1Dull) >> 11) / double(1ull << 53);
-}
-
 std::uint64_t MemoryLine::draw(double rate, std::uint64_t from) {
     // Gaps between strikes are geometric: the count of bytes spared before the next one.
     if (rate <= 0) return UINT64_MAX;
     if (rate >= 1) return from;
-    const double u = std::max(random(), 1e-300);
+    const double u = std::max(rng.unit(), 1e-300);
     return from + static_cast<std::uint64_t>(std::floor(std::log(u) / std::log1p(-rate)));
 }
 
 void MemoryLine::applyFaults(Way& w, Burst& burst, std::uint64_t first) {
     const std::uint64_t end = first + burst.bytes.size();
-    if (w.faults.dropFrameRate > 0 && random() < w.faults.dropFrameRate) {
+    if (w.faults.dropFrameRate > 0 && rng.unit() < w.faults.dropFrameRate) {
         ++w.counters.framesDropped;
         burst.lost.assign(burst.bytes.size(), true);
     }
@@ -111,7 +102,7 @@ void MemoryLine::applyFaults(Way& w, Burst& burst, std::uint64_t first) {
                 burst.lose(k);
                 ++w.counters.dropped;
             } else {
-                burst.bytes[k] ^= static_cast<std::uint8_t>(1 + static_cast<int>(random() * 255));
+                burst.bytes[k] ^= rng.otherByteMask();
                 ++w.counters.corrupted;
             }
         }

@@ -39,6 +39,7 @@
 
 #include "PCLport.h"
 #include "clock.h"
+#include "seededRandom.h"
 
 namespace memline {
 
@@ -165,7 +166,6 @@ class MemoryLine {
     };
 
     std::uint64_t nowUs() const { return clock.elapsedMs() * 1000; }
-    double random();
     // The first index from `from` on at which a fault of this rate strikes.
     std::uint64_t draw(double rate, std::uint64_t from);
     // Changes and loses the bytes of `burst` (the first at direction index `first`) that
@@ -185,7 +185,7 @@ class MemoryLine {
     int bitsPerByte = 11;
     std::size_t transmitCapacity = 0;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> cuts;  // in microseconds
-    std::uint64_t rng;
+    SeededRandom rng;
 };
 
 // Runs `step` (one time slice of each side) until `done` returns true or `limitMs` of
