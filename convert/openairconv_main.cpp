@@ -23,9 +23,12 @@ int main(int argc, char** argv) {
     // The trace and the airspaces as read run to megabytes, and standard output writes
     // to the system every 4 KB by default (every line on a terminal): 64 KB blocks
     // instead. The run flushes it at each of its steps and before any error message.
-    // Set before anything is written.
-    static char standardOutputBuffer[1 << 16];
-    std::setvbuf(stdout, standardOutputBuffer, _IOFBF, sizeof standardOutputBuffer);
+    // Set before anything is written. From the heap, where fresh memory is cheaper than
+    // in the program's own data (see the converters' operator new); kept to the end,
+    // when the C library writes what is left in it.
+    constexpr std::size_t kOutputBufferBytes = 1 << 16;
+    static char* const standardOutputBuffer = new char[kOutputBufferBytes];
+    std::setvbuf(stdout, standardOutputBuffer, _IOFBF, kOutputBufferBytes);
     asMain driver(argc, argv, openairconvVerbose, kTexts);
     if (driver.retCode != 0) return driver.retCode;
     return RunOpenAirConversion(driver, openairconvConsoleReport);
