@@ -77,6 +77,9 @@ if(NOT WIN32)
   install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/packaging/copyright"
     "${CMAKE_BINARY_DIR}/packaging/changelog.gz" DESTINATION ${VK_DOC_DIR})
   install(FILES ${vk_samples} DESTINATION ${VK_DOC_DIR}/samples)
+  # What lintian is told about the package (the statically linked converters).
+  install(FILES "${PROJECT_SOURCE_DIR}/packaging/lintian-overrides"
+    DESTINATION share/lintian/overrides RENAME ${VK_PACKAGE_NAME})
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
