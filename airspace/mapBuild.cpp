@@ -31,15 +31,15 @@ void widen(NavLatLong_BoundingBox& box, const NavLatLongPoint& c, double dLat, d
     box.UpdateBoundingBox(NavLatLongPoint(clampLL(c.latitude + dLat), clampLL(c.longitude + dLon)));
 }
 
-std::int16_t keep16(std::int64_t v) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
+// The trace prints the angles of every arc: std::to_string would build a string each.
+void appendInt(std::string& out, int v) {
+    char text[12];
+    const char* const end = std::to_chars(text, text + sizeof text, v).ptr;
+    out.append(text, static_cast<std::size_t>(end - text));
 }
 
-// A double as a text stream writes it by default: "%g", six significant digits.
-void appendNumber(std::string& out, double v) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 6);
-    out.append(text, result.ptr);
+std::int16_t keep16(std::int64_t v) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
 }
 }  // namespace
 
@@ -214,7 +214,7 @@ void AirwaySegmentPoints::AppendText(std::string& out) const {
         if (i > 0) out += ", ";
         AppendPointText(out, ptList[i]);
         out += " width=";
-        appendNumber(out, width);
+        AppendNumberText(out, width);
         out += " floor=";
         out += FormatMapAltitude(floor).c_str();
         out += " ceil=";
@@ -239,11 +239,11 @@ void AirspaceArcAngle::AppendText(std::string& out) const {
     out += "ArcAngle: center=";
     AppendPointText(out, center);
     out += ", radius=";
-    appendNumber(out, radiusNM);
+    AppendNumberText(out, radiusNM);
     out += ", start=";
-    out += std::to_string(startAngleDeg);
+    appendInt(out, startAngleDeg);
     out += ", end=";
-    out += std::to_string(endAngleDeg);
+    appendInt(out, endAngleDeg);
 }
 
 void AirspaceArcEndpoint::UpdateBoundingBox(NavLatLong_BoundingBox& box) const {

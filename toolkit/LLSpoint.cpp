@@ -27,7 +27,8 @@ void AppendPointText(std::string& out, const NavLatLongPoint& pt) {
     char* p = PutLatLongText(text, pt.latitude.ll, 'N', 'S', LatitudeT::maxDegrees);
     *p++ = ' ';
     p = PutLatLongText(p, pt.longitude.ll, 'E', 'W', LongitudeT::maxDegrees);
-    out.append(text, p);
+    // By length: a pair of pointers would go through a temporary string.
+    out.append(text, static_cast<std::size_t>(p - text));
 }
 
 std::ostream& operator<<(std::ostream& os, const NavLatLongPoint& pt) {

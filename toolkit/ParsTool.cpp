@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -429,8 +430,7 @@ const char kTwoDigits[] =
     "8081828384858687888990919293949596979899";
 
 char* putTwoDigits(char* p, unsigned v) {
-    p[0] = kTwoDigits[2 * v];
-    p[1] = kTwoDigits[2 * v + 1];
+    std::memcpy(p, kTwoDigits + 2 * v, 2);
     return p + 2;
 }
 
@@ -444,20 +444,25 @@ char* PutLatLongText(char* p, NAVLatLongT ll, char plusTag, char minusTag, int m
         letter = minusTag;
         a = 0u - a;
     }
-    const std::uint32_t degrees = a / kPerDegree;
-    const std::uint32_t r = a % kPerDegree;
-    const std::uint32_t minutes = r / kPerMinute;
-    const std::uint32_t thousandths = (r - minutes * kPerMinute) / 6;  // truncated
+    // Counted in thousandths of a minute (a sixth of a unit, truncated) from the start,
+    // the minutes and their thousandths come from one number below 60000.
+    const std::uint32_t thousandthsInAll = a / 6;
+    const std::uint32_t degrees = thousandthsInAll / 60000;
+    const std::uint32_t inDegree = thousandthsInAll - degrees * 60000;
+    const std::uint32_t minutes = inDegree / 1000;
+    const std::uint32_t thousandths = inDegree - minutes * 1000;
+    const std::uint32_t hundreds = degrees / 100;
     if (degrees >= 1000)
-        p = putTwoDigits(p, degrees / 100);
+        p = putTwoDigits(p, hundreds);
     else if (degrees >= 100 || maxDegrees > 100)
-        *p++ = static_cast<char>('0' + degrees / 100);
-    p = putTwoDigits(p, degrees % 100);
+        *p++ = static_cast<char>('0' + hundreds);
+    p = putTwoDigits(p, degrees - hundreds * 100);
     *p++ = ':';
     p = putTwoDigits(p, minutes);
     *p++ = '.';
-    *p++ = static_cast<char>('0' + thousandths / 100);
-    p = putTwoDigits(p, thousandths % 100);
+    const std::uint32_t tenths = thousandths / 100;
+    *p++ = static_cast<char>('0' + tenths);
+    p = putTwoDigits(p, thousandths - tenths * 100);
     *p++ = ' ';
     *p++ = letter;
     return p;
@@ -466,13 +471,49 @@ char* PutLatLongText(char* p, NAVLatLongT ll, char plusTag, char minusTag, int m
 void AppendLatLongText(std::string& out, NAVLatLongT ll, char plusTag, char minusTag,
                        int maxDegrees) {
     char text[kMaxLatLongText];
-    out.append(text, PutLatLongText(text, ll, plusTag, minusTag, maxDegrees));
+    const char* const end = PutLatLongText(text, ll, plusTag, minusTag, maxDegrees);
+    out.append(text, static_cast<std::size_t>(end - text));
 }
 
 std::string LatLongText(NAVLatLongT ll, char plusTag, char minusTag, int maxDegrees) {
     std::string text;
     AppendLatLongText(text, ll, plusTag, minusTag, maxDegrees);
     return text;
+}
+
+namespace {
+
+// v as "%g" writes it, when v is a decimal of at most two places below 10000 (a radius
+// or a width as files give them: "3.00", "4.7", "0.05"): the general conversion costs
+// some hundred times more. Such a decimal D has at most six significant digits, and v,
+// the double nearest to it, lies far closer to D than half a step in the sixth digit,
+// so that rounding v to six digits gives D itself. False for any other v.
+bool putTwoPlaceNumber(char*& p, double v) {
+    if (!(std::fabs(v) < 10000)) return false;  // NaN fails too
+    const double hundredths = std::nearbyint(v * 100);
+    // Whether D = hundredths / 100 reads back as v: the division is rounded correctly.
+    if (hundredths / 100 != v) return false;
+    auto m = static_cast<std::int32_t>(hundredths);
+    if (std::signbit(v)) *p++ = '-';  // "-0" as "%g" writes it
+    if (m < 0) m = -m;
+    p = std::to_chars(p, p + 8, m / 100).ptr;
+    const int places = m % 100;
+    if (places != 0) {
+        *p++ = '.';
+        *p++ = static_cast<char>('0' + places / 10);
+        if (places % 10 != 0) *p++ = static_cast<char>('0' + places % 10);
+    }
+    return true;
+}
+
+}  // namespace
+
+void AppendNumberText(std::string& out, double v) {
+    char text[32];
+    char* p = text;
+    if (!putTwoPlaceNumber(p, v))
+        p = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 6).ptr;
+    out.append(text, static_cast<std::size_t>(p - text));
 }
 
 // ---- Text cursor -----------------------------------------------------------------

@@ -91,6 +91,10 @@ void AppendLatLongText(std::string& out, NAVLatLongT ll, char plusTag, char minu
 constexpr int kMaxLatLongText = 16;
 char* PutLatLongText(char* p, NAVLatLongT ll, char plusTag, char minusTag, int maxDegrees);
 
+// A double as a text stream writes it by default ("%g": six significant digits, no
+// trailing zeros), appended to `out`.
+void AppendNumberText(std::string& out, double v);
+
 // ---- Text cursor -------------------------------------------------------------------
 
 // A read position in one line of text: what a reader uses instead of a string stream

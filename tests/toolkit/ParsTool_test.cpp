@@ -5,6 +5,8 @@
 #include "assert_failure.h"
 
 #include <climits>
+#include <cmath>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -402,6 +404,8 @@ TEST(LatLongText, PrintsTruncatedThousandthsOfAMinute) {
         {-1, true, "00:00.000 S"},         {5, true, "00:00.000 N"},
         {6, true, "00:00.001 N"},          {-(89 * deg + 59 * min + 5999), true, "89:59.999 S"},
         {INT_MAX, false, "5965:13.941 E"}, {INT_MIN, false, "5965:13.941 W"},
+        {-(179 * deg + 59 * min + 5999), false, "179:59.999 W"},
+        {100 * deg + 6 * min + 60, false, "100:06.010 E"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.latitude ? LatLongText(c.ll, 'N', 'S', 90) : LatLongText(c.ll, 'E', 'W', 180),
@@ -423,6 +427,38 @@ TEST(LatLongText, ReadsBackTruncatedToTheThousandthBelow) {
         if (back != thousandth) ++lostOneMore;
     }
     EXPECT_GT(lostOneMore, 0);
+}
+
+// Radii and widths as files write them take a short road to their text; every number
+// must come out as a text stream writes it, on that road or not.
+TEST(NumberText, WritesWhatATextStreamWrites) {
+    auto streamed = [](double v) {
+        std::ostringstream os;
+        os << v;
+        return os.str();
+    };
+    auto text = [](double v) {
+        std::string out = "r=";
+        AppendNumberText(out, v);
+        return out.substr(2);
+    };
+    for (double v : {0.0, -0.0, 3.0, 4.7, 0.05, 0.5, 9999.99, 10000.0, 123456.0, 1234567.0,
+                     0.001, 0.0001, 0.00001, 1e-300, 1e300, 4.321, -2.5, 2.675, 1.0 / 3, 1e15,
+                     std::nextafter(4.7, 5.0), std::numeric_limits<double>::infinity(),
+                     -std::numeric_limits<double>::infinity(),
+                     std::numeric_limits<double>::quiet_NaN()})
+        EXPECT_EQ(text(v), streamed(v)) << v;
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> hundredths(-1200000, 1200000);
+    std::uniform_real_distribution<double> anyValue(-20000, 20000);
+    for (int i = 0; i < 20000; ++i) {
+        const double decimal = hundredths(rng) / 100.0;
+        ASSERT_EQ(text(decimal), streamed(decimal)) << decimal;
+        const double thousandths = hundredths(rng) / 1000.0;
+        ASSERT_EQ(text(thousandths), streamed(thousandths)) << thousandths;
+        const double any = anyValue(rng);
+        ASSERT_EQ(text(any), streamed(any)) << any;
+    }
 }
 
 // ---- IStringStream --------------------------------------------------------------
