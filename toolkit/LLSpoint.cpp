@@ -17,7 +17,7 @@ std::istream& operator>>(std::istream& ins, NavLatLongPoint& pt) {
 
 void ReadStandardPoint(TextCursor& in, NavLatLongPoint& pt) {
     const NAVLatLongT lat = ParseStandardLatLong(in, 'N', 'S', LatitudeT::maxDegrees);
-    EatCharacter(in, ',', true);
+    in.TakeAfterBlanks(',');  // a comma between the two may be left out
     const NAVLatLongT lon = ParseStandardLatLong(in, 'E', 'W', LongitudeT::maxDegrees);
     pt = NavLatLongPoint(lat, lon);
 }

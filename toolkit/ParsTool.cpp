@@ -263,47 +263,11 @@ inline bool shortNumber(const char*& p, const char* e, int maxDigits, int& v) {
     return true;
 }
 
-// Two digits at p as a number, or -1.
-inline int twoDigits(const char* p) {
-    return isDigit(p[0]) && isDigit(p[1]) ? (p[0] - '0') * 10 + (p[1] - '0') : -1;
-}
-
-// "DD:MM:SS" or "DDD:MM:SS" at p, not followed by a digit or a decimal point: the form of
-// nearly every point of the published files. Returns the end of it, or null.
-const char* wholeSecondsForm(const char* p, const char* e, int& degrees, int& minutes,
-                             int& seconds) {
-    const std::ptrdiff_t room = e - p;
-    int width = 0;
-    if (room >= 8 && p[2] == ':')
-        width = 2;
-    else if (room >= 9 && p[3] == ':')
-        width = 3;
-    else
-        return nullptr;
-    degrees = 0;
-    for (int i = 0; i < width; ++i) {
-        if (!isDigit(p[i])) return nullptr;
-        degrees = degrees * 10 + (p[i] - '0');
-    }
-    const char* q = p + width + 1;
-    if (q[2] != ':') return nullptr;
-    minutes = twoDigits(q);
-    seconds = twoDigits(q + 3);
-    q += 5;
-    if (minutes < 0 || seconds < 0 || (q != e && (isDigit(*q) || *q == '.'))) return nullptr;
-    return q;
-}
-
 // The fields of "52:51:41", "49:59.067" or "41:49:57.79" at p, which moves past them:
 // degrees, minutes, and the seconds or fraction of a minute in units. False for any other
 // form; the values are not checked.
 bool readAngleFields(const char*& p, const char* e, int& degrees, int& minutes, long long& units) {
     int seconds = 0;
-    if (const char* formEnd = wholeSecondsForm(p, e, degrees, minutes, seconds)) {
-        units = seconds * kPerSecond;
-        p = formEnd;
-        return true;
-    }
     if (!shortNumber(p, e, 3, degrees) || p == e || *p++ != ':') return false;
     if (!shortNumber(p, e, 2, minutes) || p == e) return false;
     if (*p == ':') {
@@ -322,6 +286,51 @@ bool readAngleFields(const char*& p, const char* e, int& degrees, int& minutes, 
     const char* digits = ++p;
     while (p != e && isDigit(*p)) ++p;
     return fractionOfMinuteUnits(digits, static_cast<std::size_t>(p - digits), units);
+}
+
+// "52:51:41 N" or "002:14:35 W" at the cursor, blanks before and between allowed: the
+// form of nearly every point of the published files, read eight characters at a time.
+// False for anything else (also a value out of range), and the cursor has not moved.
+bool readWholeSecondsAngle(TextCursor& in, char plusTag, char minusTag, int maxDegrees,
+                           NAVLatLongT& value) {
+    const char* p = in.Position();
+    const char* const e = in.End();
+    while (p != e && *p == ' ') ++p;
+    // "DD:MM:SS" lies in the eight characters from here, or from the next one after a
+    // third degree digit; a letter must follow.
+    if (e - p < 9) return false;
+    int hundreds = 0;
+    if (p[2] != ':') {
+        if (e - p < 10 || !isDigit(p[0])) return false;
+        hundreds = p[0] - '0';
+        ++p;
+    }
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    // Bytes in memory order from the lowest: digits where "00:00:00" has them, colons
+    // where it has them. Each byte of t is then the digit's value, or 0 at a colon.
+    const std::uint64_t t = w ^ 0x30303A30303A3030ULL;
+    if ((t & 0xF0F0FFF0F0FFF0F0ULL) | ((t + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL))
+        return false;
+    // Byte i becomes ten times digit i plus digit i + 1: the pairs at bytes 0, 3 and 6.
+    const std::uint64_t pairs = t * 10 + (t >> 8);
+    const int degrees = hundreds * 100 + static_cast<int>(pairs & 0xFF);
+    const int minutes = static_cast<int>((pairs >> 24) & 0xFF);
+    const int seconds = static_cast<int>((pairs >> 48) & 0xFF);
+    p += 8;
+    // A further digit or a decimal point is another form.
+    if (degrees >= maxDegrees || minutes > 59 || seconds > 59 ||
+        (p != e && (isDigit(*p) || *p == '.')))
+        return false;
+    while (p != e && *p == ' ') ++p;
+    if (p == e) return false;
+    const char letter = upper(static_cast<unsigned char>(*p++));
+    if (letter != plusTag && letter != minusTag) return false;
+    const auto magnitude = static_cast<NAVLatLongT>(degrees * kPerDegree + minutes * kPerMinute +
+                                                    seconds * kPerSecond);
+    value = letter == plusTag ? magnitude : -magnitude;
+    in.MoveTo(p);
+    return true;
 }
 
 // "52:51:41 N", "49:59.067 N", "41:49:57.79 N" as files mostly write them, read straight
@@ -519,11 +528,7 @@ void AppendNumberText(std::string& out, double v) {
 // ---- Text cursor -----------------------------------------------------------------
 
 void EatCharacter(TextCursor& in, char c_wanted, bool optional) {
-    in.SkipBlanks();
-    if (in.Peek() == static_cast<unsigned char>(c_wanted)) {
-        in.Get();
-        return;
-    }
+    if (in.TakeAfterBlanks(c_wanted)) return;
     if (!optional) fail(std::string("Expecting '") + c_wanted + "'");
 }
 
@@ -531,7 +536,12 @@ int LatLongSign(TextCursor& in, char plusTag, char minusTag) {
     return latLongSign(in, plusTag, minusTag);
 }
 
-NAVLatLongT ParseStandardLatLong(TextCursor& in, char plusTag, char minusTag, int maxDegrees) {
+namespace {
+
+// Every form ParseStandardLatLong reads. Kept out of line: the caller's quick road then
+// does without saving the registers that this one needs.
+[[gnu::noinline]] NAVLatLongT parseStandardLatLongInGeneral(TextCursor& in, char plusTag,
+                                                            char minusTag, int maxDegrees) {
     long long value = 0;
     if (parseStandardQuickly(in, plusTag, minusTag, maxDegrees, value))
         return static_cast<NAVLatLongT>(value);
@@ -539,6 +549,14 @@ NAVLatLongT ParseStandardLatLong(TextCursor& in, char plusTag, char minusTag, in
     if (value > INT32_MAX || value < INT32_MIN)
         failOutOfRange("Degrees", std::to_string(value / kPerDegree));
     return static_cast<NAVLatLongT>(value);
+}
+
+}  // namespace
+
+NAVLatLongT ParseStandardLatLong(TextCursor& in, char plusTag, char minusTag, int maxDegrees) {
+    NAVLatLongT value = 0;
+    if (readWholeSecondsAngle(in, plusTag, minusTag, maxDegrees, value)) return value;
+    return parseStandardLatLongInGeneral(in, plusTag, minusTag, maxDegrees);
 }
 
 bool ReadDouble(TextCursor& in, double& value) {

@@ -109,6 +109,13 @@ class TextCursor {
     void SkipBlanks() {
         while (p != e && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
     }
+    // Skips blanks and reads c when it comes next; whether it did.
+    bool TakeAfterBlanks(char c) {
+        SkipBlanks();
+        if (p == e || *p != c) return false;
+        ++p;
+        return true;
+    }
     bool AtEnd() const { return p == e; }
     // What is left, from the read position on.
     std::string Rest() const { return std::string(p, e); }

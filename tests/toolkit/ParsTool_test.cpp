@@ -254,7 +254,13 @@ INSTANTIATE_TEST_SUITE_P(
         bad(Standard, true, "49:59:-1 N", "Seconds out of range (-1)"),
         bad(Standard, true, "49:59. N", "'Fraction of Minutes' not found"),
         bad(Standard, true, "49:59.067 X", "Expecting 'N' or 'S'"),
-        bad(Standard, true, "49:59.067", "Expecting 'N' or 'S'")));
+        bad(Standard, true, "49:59.067", "Expecting 'N' or 'S'"),
+        // The whole-second form at its edges: shortest text, blanks, lower case.
+        ok(Standard, true, "30:58:01N", 30 * deg + 58 * min + 1 * sec),
+        ok(Standard, false, "  095:00:09   w", -(95 * deg + 9 * sec)),
+        bad(Standard, true, "52:51:41", "Expecting 'N' or 'S'"),
+        bad(Standard, false, "180:00:00 E", "Degrees out of range (180)"),
+        bad(Standard, true, "52:5x:41 N", "Expected ':' or '.' after deg:min")));
 
 INSTANTIATE_TEST_SUITE_P(
     TimNP, ParseLatLongTest,
