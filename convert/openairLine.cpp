@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -67,6 +68,27 @@ const char* lineEnd(const char* b, const char* e) {
     return cr ? static_cast<const char*>(cr) : stop;
 }
 
+// The first byte in [p, e) that is below 17 (the line ends and every control character a
+// line may turn into a blank) or above 127, or e. A line of plain text has none but its
+// line end: one pass over its bytes, a word at a time, finds where it ends and that it
+// needs no further look. The bytes up to limit (>= e) may be read: the search goes on
+// past e only where the last block of a file leaves room, so that it need not count
+// down to e as well.
+const char* firstUnusualByte(const char* p, const char* e, const char* limit) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHighBits = 0x8080808080808080ULL;
+    for (; limit - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        // The lowest byte marked is the first unusual one: a byte above 16 and below 128
+        // leaves its high bit clear after the subtraction and borrows nothing.
+        const std::uint64_t marks = ((word - kOnes * 17) | word) & kHighBits;
+        if (marks) return std::min(p + std::countr_zero(marks) / 8, e);
+    }
+    for (; p < e; ++p)
+        if (static_cast<unsigned char>(*p) <= 16 || static_cast<unsigned char>(*p) >= 128) return p;
+    return e;
+}
+
 // The characters a line reads as blanks: NUL, tab, LF, CR and DLE.
 bool readsAsBlank(char c) {
     return c == 0 || c == 9 || c == 10 || c == 13 || c == 16;
@@ -121,24 +143,44 @@ void OaLine::Detach() {
     if (bodyInLine) body = inputLine.substr(bodyOffset, body.size());
 }
 
-bool OaLine::ReadPhysicalLine(const char*& b, const char*& e) {
+inline bool OaLine::ReadPhysicalLine(const char*& b, const char*& e, bool& plain) {
     tooLong = false;
+    plain = false;
     if (pos == end && !Refill()) return false;
     // A CR that ended the last block's last line may have its LF here.
     if (lfMayFollow && block[pos] == '\n' && ++pos == end && !Refill()) return false;
     lfMayFollow = false;
     const char* const start = block.data() + pos;
     const char* const blockEnd = block.data() + end;
+    const char* const unusual = firstUnusualByte(start, blockEnd, block.data() + block.size());
+    if (unusual != blockEnd && (*unusual == '\n' || *unusual == '\r') &&
+        unusual - start <= kMaxOaLineLength) {
+        // Plain text up to its line end, read where it lies: what nearly every line is.
+        utf8.FeedAscii(start, static_cast<std::size_t>(unusual - start));
+        plain = true;
+        pos += static_cast<std::size_t>(unusual - start);
+        EndLine(*unusual);
+        b = start;
+        e = unusual;
+        return true;
+    }
+    ReadOtherLine(b, e);
+    return true;
+}
+
+void OaLine::ReadOtherLine(const char*& b, const char*& e) {
+    const char* const start = block.data() + pos;
+    const char* const blockEnd = block.data() + end;
     const char* stop = lineEnd(start, blockEnd);
     const auto n = static_cast<std::size_t>(stop - start);
     if (stop != blockEnd && n <= static_cast<std::size_t>(kMaxOaLineLength)) {
-        // Mostly the whole line is in the block: it is read where it lies.
+        // The whole line is in the block: it is read where it lies.
         utf8.Feed(start, n);
         pos += n;
         EndLine(*stop);
         b = start;
         e = stop;
-        return true;
+        return;
     }
     scratch.clear();
     for (;;) {
@@ -158,7 +200,6 @@ bool OaLine::ReadPhysicalLine(const char*& b, const char*& e) {
     }
     b = scratch.data();
     e = b + scratch.size();
-    return true;
 }
 
 // Steps over the line end at pos, LF, CR or CR LF: old Macintosh files end their lines
@@ -173,19 +214,33 @@ void OaLine::EndLine(char lineEndChar) {
     }
 }
 
+// The line [b, e) becomes the current one. One in scratch moves to text (scratch takes
+// the old line's room); one in the block stays there until the block is refilled.
+inline void OaLine::Keep(const char*& b, const char*& e) {
+    if (b >= scratch.data() && b <= scratch.data() + scratch.size()) {
+        const std::size_t offset = static_cast<std::size_t>(b - scratch.data());
+        const std::size_t length = static_cast<std::size_t>(e - b);
+        text.swap(scratch);
+        b = text.data() + offset;
+        e = b + length;
+    }
+    inputLine = std::string_view(b, static_cast<std::size_t>(e - b));
+}
+
 void OaLine::ReadNextLine(int& linesRead) {
     for (;;) {
         eof = false;
         const char* b = nullptr;
         const char* e = nullptr;
-        if (!ReadPhysicalLine(b, e)) {
+        bool plain = false;  // no character but the line end below 17 or above 127
+        if (!ReadPhysicalLine(b, e, plain)) {
             eof = true;
             inputLine = {};
             if (pTrace) *pTrace << "EOF \n";
             return;
         }
         ++linesRead;
-        if (hasControlCharacter(b, e)) {
+        if (!plain && hasControlCharacter(b, e)) {
             if (b != scratch.data()) {
                 scratch.assign(b, e);
                 b = scratch.data();
@@ -204,31 +259,18 @@ void OaLine::ReadNextLine(int& linesRead) {
         }
         if (b == e || comment) continue;
         Keep(b, e);
+        // The first word, in capitals as it is looked for: no longer than its line, which
+        // is at most kMaxOaLineLength characters here, the size of commandText.
         const char* wordEnd = b;
-        while (wordEnd != e && *wordEnd != ' ' && *wordEnd != '\v' && *wordEnd != '\f') ++wordEnd;
-        // No longer than its line, which is at most kMaxOaLineLength characters here.
-        const std::size_t commandSize =
-            std::min(static_cast<std::size_t>(wordEnd - b), sizeof commandText);
-        for (std::size_t i = 0; i < commandSize; ++i) commandText[i] = upper(b[i]);
-        command = std::string_view(commandText, commandSize);
+        char* c = commandText;
+        while (wordEnd != e && *wordEnd != ' ' && *wordEnd != '\v' && *wordEnd != '\f')
+            *c++ = upper(*wordEnd++);
+        command = std::string_view(commandText, static_cast<std::size_t>(c - commandText));
         const char* bodyStart = wordEnd;
         trimBlanks(bodyStart, e);
         body = std::string_view(bodyStart, static_cast<std::size_t>(e - bodyStart));
         return;
     }
-}
-
-// The line [b, e) becomes the current one. One in scratch moves to text (scratch takes
-// the old line's room); one in the block stays there until the block is refilled.
-void OaLine::Keep(const char*& b, const char*& e) {
-    if (b >= scratch.data() && b <= scratch.data() + scratch.size()) {
-        const std::size_t offset = static_cast<std::size_t>(b - scratch.data());
-        const std::size_t length = static_cast<std::size_t>(e - b);
-        text.swap(scratch);
-        b = text.data() + offset;
-        e = b + length;
-    }
-    inputLine = std::string_view(b, static_cast<std::size_t>(e - b));
 }
 
 // ---- Altitudes and classes -----------------------------------------------------------

@@ -58,7 +58,11 @@ class OaLine {
     Utf8Check utf8;  // every byte read so far
 
   private:
-    bool ReadPhysicalLine(const char*& b, const char*& e);
+    // The next physical line [b, e); plain when it holds no byte below 17 or above 127.
+    bool ReadPhysicalLine(const char*& b, const char*& e, bool& plain);
+    // The rest of ReadPhysicalLine: a line with other bytes, or one that runs past the
+    // block or the longest length. Out of line, so that the plain line's road is short.
+    [[gnu::noinline]] void ReadOtherLine(const char*& b, const char*& e);
     void EndLine(char lineEndChar);
     bool Refill();
     bool InBlock(const char* p) const;

@@ -12,6 +12,11 @@
 class Utf8Check {
   public:
     void Feed(const char* p, std::size_t n);
+    // The same for bytes known to be ASCII, which change nothing unless a sequence is
+    // unfinished.
+    void FeedAscii(const char* p, std::size_t n) {
+        if (pending != 0) Feed(p, n);
+    }
     // Valid UTF-8 so far, with no sequence left unfinished.
     bool Valid() const { return !invalid && pending == 0; }
     // Some byte above 0x7F was fed (ASCII alone is valid UTF-8 too).

@@ -1,7 +1,11 @@
 // The OpenAir line reader, the altitude text and the AC classes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "openairReader.h"
 
@@ -58,7 +62,8 @@ std::string readAll(const std::string& text, int& lines) {
     for (;;) {
         line.ReadNextLine(lines);
         if (line.eof) return out;
-        out += (line.tooLong ? "TOO LONG:" : "") + std::string(line.command) + "|" + std::string(line.body) + "\n";
+        out += (line.tooLong ? "TOO LONG:" : "") + std::string(line.command) + "|" +
+               std::string(line.body) + "\n";
     }
 }
 
@@ -112,6 +117,101 @@ TEST(OaLine, OverlongLineKeepsItsFirstCharactersForTheReport) {
     line.ReadNextLine(lines);
     EXPECT_TRUE(line.tooLong);
     EXPECT_EQ(line.inputLine, "DP " + std::string(kMaxOaLineLength - 3, '9'));
+}
+
+// What the reader must make of one physical line, written out plainly: "command|body|
+// inputLine" (or "TOO LONG:|inputLine"), or nothing for a comment or blank line.
+std::string expectedLine(std::string line) {
+    const bool tooLong = line.size() > static_cast<std::size_t>(kMaxOaLineLength);
+    if (tooLong) line.resize(kMaxOaLineLength);
+    for (char& c : line)
+        if (c == 0 || c == '\t' || c == '\n' || c == '\r' || c == 16) c = ' ';
+    const std::size_t first = line.find_first_not_of(' ');
+    line = first == std::string::npos ? ""
+                                      : line.substr(first, line.find_last_not_of(' ') + 1 - first);
+    const bool comment = !line.empty() && line[0] == '*';
+    if (tooLong && !comment) return "TOO LONG:|" + line + "\n";
+    if (line.empty() || comment) return "";
+    const std::size_t wordEnd = std::min(line.find_first_of(" \v\f"), line.size());
+    std::string command = line.substr(0, wordEnd);
+    for (char& c : command)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    std::string body = line.substr(wordEnd);
+    const std::size_t bodyStart = body.find_first_not_of(' ');
+    body = bodyStart == std::string::npos ? "" : body.substr(bodyStart);
+    return command + "|" + body + "|" + line + "\n";
+}
+
+// Lines of every kind, in texts of a few blocks, so that lines meet the ends of the
+// blocks the reader takes at every offset: plain ones take a shorter road than the rest
+// (control characters, bytes above 127, overlong lines, lines cut by a block's end), and
+// both must give what a line says, and the same verdict on UTF-8.
+TEST(OaLine, LinesOfAnyKindReadAlikeWhereverTheBlocksEnd) {
+    const std::vector<std::string> pieces = {"DP",
+                                             "ac",
+                                             "AN",
+                                             " ",
+                                             "  ",
+                                             "\t",
+                                             "\v",
+                                             "\f",
+                                             std::string(1, '\0'),
+                                             "\x10",
+                                             "\x01",
+                                             "*",
+                                             "x",
+                                             "30:58:01 N 084:49:00 W",
+                                             "V X=31:51:38 N 086:00:44 W",
+                                             "Pl\xc3\xa9",
+                                             std::string(120, 'y'),
+                                             "\xc3",
+                                             "\xa9"};
+    const char* const lineEnds[] = {"\n", "\r\n", "\r"};
+    std::mt19937 rng(5);
+    // Every other text leaves out the stray bytes, so that its UTF-8 stays valid.
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1),
+        pickValid(0, pieces.size() - 4);
+    std::uniform_int_distribution<int> length(0, 7), lineEnd(0, 9);
+    for (int round = 0; round < 12; ++round) {
+        std::string text, expected;
+        Utf8Check utf8;
+        int physicalLines = 0;
+        bool afterCr = false;
+        while (text.size() < 40'000u + 1000u * static_cast<unsigned>(round)) {
+            std::string line;
+            for (int i = length(rng); i > 0; --i)
+                line += pieces[round % 2 ? pick(rng) : pickValid(rng)];
+            // A sequence left open at a line's end: a plain line after it breaks it, even
+            // where the next line brings the byte it lacked.
+            if (round % 4 == 2 && physicalLines >= 900 && physicalLines <= 902)
+                line = physicalLines == 900 ? "AN Pl\xc3" : physicalLines == 901 ? "AC R" : "\xa9";
+            // An empty line after a lone CR would make one CR LF of the two line ends.
+            if (afterCr && line.empty()) line = "x";
+            // Mostly LF, as most files end their lines.
+            const int end = lineEnd(rng);
+            text += line + lineEnds[end < 7 ? 0 : end - 7];
+            afterCr = end == 9;
+            expected += expectedLine(line);
+            utf8.Feed(line.data(), line.size());
+            ++physicalLines;
+        }
+        int lines = 0;
+        std::istringstream is(text);
+        OaLine reader(is);
+        std::string got;
+        for (;;) {
+            reader.ReadNextLine(lines);
+            if (reader.eof) break;
+            got += reader.tooLong ? "TOO LONG:|" + std::string(reader.inputLine) + "\n"
+                                  : std::string(reader.command) + "|" + std::string(reader.body) +
+                                        "|" + std::string(reader.inputLine) + "\n";
+        }
+        ASSERT_EQ(got, expected) << "round " << round;
+        EXPECT_EQ(lines, physicalLines);
+        EXPECT_EQ(reader.utf8.Valid(), utf8.Valid()) << "round " << round;
+        EXPECT_EQ(utf8.Valid(), round % 4 == 0) << "round " << round;
+        EXPECT_EQ(reader.utf8.SawNonAscii(), utf8.SawNonAscii());
+    }
 }
 
 // ---- Altitudes ---------------------------------------------------------------------
