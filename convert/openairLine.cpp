@@ -403,14 +403,14 @@ TraceBuffer::TraceBuffer(std::ostream& target_)
     : target(target_), block(std::make_unique<char[]>(kBlockBytes)) {}
 
 void TraceBuffer::PutPoint(const NavLatLongPoint& pt) {
-    constexpr std::size_t kRoom = 2 * kMaxLatLongText + 1;
-    if (kRoom > kBlockBytes - used) Flush();
-    char* p = block.get() + used;
-    char* const start = p;
+    if (kMostPointText > kBlockBytes - used) Flush();
+    used = static_cast<std::size_t>(Copy(block.get() + used, pt) - block.get());
+}
+
+char* TraceBuffer::Copy(char* p, const NavLatLongPoint& pt) {
     p = PutLatLongText(p, pt.latitude.ll, 'N', 'S', LatitudeT::maxDegrees);
     *p++ = ' ';
-    p = PutLatLongText(p, pt.longitude.ll, 'E', 'W', LongitudeT::maxDegrees);
-    used += static_cast<std::size_t>(p - start);
+    return PutLatLongText(p, pt.longitude.ll, 'E', 'W', LongitudeT::maxDegrees);
 }
 
 void TraceBuffer::Flush() {

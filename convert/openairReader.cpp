@@ -85,7 +85,7 @@ bool OAfileParse::GetNextInputLine() {
         oaLine.ReadNextLine(lineCnt);
         if (oaLine.eof) return false;
         if (pTraceBuffer)
-            pTraceBuffer->PutLine({"oaLine.command: ", oaLine.command, ", .body: ", oaLine.body});
+            pTraceBuffer->PutLine("oaLine.command: ", oaLine.command, ", .body: ", oaLine.body);
         isStartNewFeature = isFeatureStart(oaLine.command);
         if (oaLine.tooLong) {
             if (!skippingAbandoned) ReportError(tooLongText(), kErr_Serious);
@@ -116,11 +116,7 @@ void OAfileParse::ProcessVRecord() {
             NavLatLongPoint center;
             ReadStandardPoint(in, center);
             V_center = center;
-            if (pTraceBuffer) {
-                pTraceBuffer->Put("V X center point = ");
-                pTraceBuffer->PutPoint(V_center);
-                pTraceBuffer->Put("\n");
-            }
+            if (pTraceBuffer) pTraceBuffer->PutLine("V X center point = ", V_center);
             break;
         }
         case 'D': {
@@ -153,7 +149,7 @@ void OAfileParse::ProcessVRecord() {
 MapAltitudeT OAfileParse::GetAltitude() {
     const MapAltitudeT alt = OaAltitude(oaLine.body);
     if (pTraceBuffer) {
-        pTraceBuffer->PutLine({"Altitude = ", FormatMapAltitude(alt).c_str()});
+        pTraceBuffer->PutLine("Altitude = ", FormatMapAltitude(alt).c_str());
     }
     return alt;
 }
@@ -162,7 +158,7 @@ void OAfileParse::Trace(std::string_view what, const AirspaceComponentBase& comp
     if (!pTraceBuffer) return;
     componentText.clear();
     component.AppendText(componentText);
-    pTraceBuffer->PutLine({what, componentText});
+    pTraceBuffer->PutLine(what, componentText);
 }
 
 void OAfileParse::Process() {
@@ -350,11 +346,7 @@ void OAfileParse::OnPoint() {
     if (!state.pAsPtList)
         state.pAsPtList = state.pAs->AddComponent(std::make_unique<AirspacePointList>(0));
     outlinePoints.push_back(pt);
-    if (pTraceBuffer) {
-        pTraceBuffer->Put("Added (DP) point ");
-        pTraceBuffer->PutPoint(pt);
-        pTraceBuffer->Put("\n");
-    }
+    if (pTraceBuffer) pTraceBuffer->PutLine("Added (DP) point ", pt);
 }
 
 // DY point: the next point of an airway, in a definition of its own, with the width of

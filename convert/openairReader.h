@@ -15,7 +15,6 @@
 #pragma once
 
 #include <cstring>
-#include <initializer_list>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -93,8 +92,8 @@ AirspaceTypeT OaExtendedType(std::string_view body);
 
 // A trace kept in memory and handed to its stream in large blocks: it holds a line or
 // two for every line of a file. Text goes in through the stream interface or, faster,
-// through Put. Flush() before anything else writes to the same stream; the destructor
-// flushes too.
+// through Put and PutLine. Flush() before anything else writes to the same stream; the
+// destructor flushes too.
 class TraceBuffer : public std::streambuf {
   public:
     explicit TraceBuffer(std::ostream& target_);
@@ -113,23 +112,25 @@ class TraceBuffer : public std::streambuf {
         std::memcpy(block.get() + used, text.data(), text.size());
         used += text.size();
     }
-    // The pieces one after another and a line end, as one piece of text.
-    void PutLine(std::initializer_list<std::string_view> pieces) {
-        std::size_t size = 1;
-        for (std::string_view piece : pieces) size += piece.size();
-        if (size > kBlockBytes - used) {
-            for (std::string_view piece : pieces) Put(piece);
-            Put("\n");
-            return;
+    // The pieces one after another and a line end. A piece is a string literal, any other
+    // text (a string_view or what converts to one), or a point, written as the point
+    // printer writes it (AppendPointText). The line goes in as a whole, each piece
+    // copied in place: a file's trace is several times the file.
+    template <class... Pieces>
+    void PutLine(const Pieces&... pieces) {
+        const std::size_t most = (MostLength(pieces) + ... + 1);
+        if (most > kBlockBytes - used) {
+            Flush();
+            if (most > kBlockBytes) {
+                (PutPiece(pieces), ...);
+                Put("\n");
+                return;
+            }
         }
         char* p = block.get() + used;
-        for (std::string_view piece : pieces) {
-            // An empty view may have no address at all, which memcpy must not see.
-            if (!piece.empty()) std::memcpy(p, piece.data(), piece.size());
-            p += piece.size();
-        }
-        *p = '\n';
-        used += size;
+        ((p = Copy(p, pieces)), ...);
+        *p++ = '\n';
+        used = static_cast<std::size_t>(p - block.get());
     }
     // The point printer's text (AppendPointText).
     void PutPoint(const NavLatLongPoint& pt);
@@ -142,10 +143,55 @@ class TraceBuffer : public std::streambuf {
 
   private:
     static constexpr std::size_t kBlockBytes = 16384;
+    static constexpr std::size_t kMostPointText = 2 * kMaxLatLongText + 1;
+
+    template <std::size_t N>
+    static constexpr std::size_t MostLength(const char (&)[N]) {
+        return N - 1;
+    }
+    static std::size_t MostLength(std::string_view text) { return text.size(); }
+    static constexpr std::size_t MostLength(const NavLatLongPoint&) { return kMostPointText; }
+
+    // A literal's length is known here, and its copy becomes a few moves.
+    template <std::size_t N>
+    static char* Copy(char* p, const char (&text)[N]) {
+        std::memcpy(p, text, N - 1);
+        return p + N - 1;
+    }
+    static char* Copy(char* p, std::string_view text);
+    static char* Copy(char* p, const NavLatLongPoint& pt);
+
+    void PutPiece(std::string_view text) { Put(text); }
+    void PutPiece(const NavLatLongPoint& pt) { PutPoint(pt); }
+
     std::ostream& target;
     std::unique_ptr<char[]> block;
     std::size_t used = 0;
 };
+
+// The pieces of a trace line are mostly short: two moves of a fixed size, which may
+// overlap, copy one of up to 32 characters without a call to the library.
+inline char* TraceBuffer::Copy(char* p, std::string_view text) {
+    const std::size_t n = text.size();
+    const char* const s = text.data();
+    if (n > 32) {
+        std::memcpy(p, s, n);
+    } else if (n >= 16) {
+        std::memcpy(p, s, 16);
+        std::memcpy(p + n - 16, s + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(p, s, 8);
+        std::memcpy(p + n - 8, s + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(p, s, 4);
+        std::memcpy(p + n - 4, s + n - 4, 4);
+    } else if (n > 0) {
+        p[0] = s[0];
+        p[n / 2] = s[n / 2];
+        p[n - 1] = s[n - 1];
+    }
+    return p + n;
+}
 
 class OAfileParse {
   public:

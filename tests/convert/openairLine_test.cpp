@@ -344,4 +344,38 @@ TEST(OaAirspaceType, MapsTheClassesAndNothingElse) {
     }
 }
 
+// ---- Trace -------------------------------------------------------------------------
+
+// Lines of every length, literals, texts and points among them, go out as written,
+// whether a line fits the block, runs over its end or is larger than a block.
+TEST(TraceBuffer, LinesGoOutAsWrittenWhereverTheBlocksEnd) {
+    std::ostringstream out;
+    std::string expected;
+    {
+        TraceBuffer trace(out);
+        std::mt19937 rng(3);
+        std::uniform_int_distribution<int> length(0, 70);
+        const NavLatLongPoint pt(-(30 * 360000 + 58 * 6000 + 100), 84 * 360000 + 49 * 6000);
+        for (int i = 0; i < 3000; ++i) {
+            std::string text;
+            for (int n = i == 1500 ? 40'000 : length(rng); n > 0; --n)
+                text += static_cast<char>('a' + (i + n) % 26);
+            if (i % 3 == 0) {
+                trace.PutLine("oaLine.command: ", std::string_view(text).substr(0, 2),
+                              ", .body: ", text);
+                expected += "oaLine.command: " + text.substr(0, 2) + ", .body: " + text + "\n";
+            } else if (i % 3 == 1) {
+                trace.PutLine(text, "Added (DP) point ", pt);
+                expected += text + "Added (DP) point 30:58.016 S 084:49.000 E\n";
+            } else {
+                trace.PutLine(text);
+                trace.Put(text);
+                trace.PutPoint(pt);
+                expected += text + "\n" + text + "30:58.016 S 084:49.000 E";
+            }
+        }
+    }
+    EXPECT_EQ(out.str(), expected);
+}
+
 }  // namespace
