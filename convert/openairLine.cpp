@@ -360,9 +360,18 @@ MapAltitudeT OaAltitude(std::string_view bodyText) {
     return alt;
 }
 
+namespace {
+
+// Whether the text is `word` (capitals), in any case.
+bool isWord(std::string_view text, std::string_view word) {
+    return text.size() == word.size() && wordAt(text, 0, word);
+}
+
+}  // namespace
+
 AirspaceTypeT OaAirspaceType(std::string_view bodyText) {
     static const struct {
-        const char* keyword;
+        std::string_view keyword;
         AirspaceTypeT type;
     } kTable[] = {
         {"R", R_restricted}, {"Q", Q_danger},
@@ -371,10 +380,8 @@ AirspaceTypeT OaAirspaceType(std::string_view bodyText) {
         {"D", Class_D},      {"GP", GP_glider_prohibited},
         {"CTR", CTR_CTR},    {"W", W_Wave_Window},
     };
-    std::string b(bodyText);
-    UppercaseString(b);
     for (const auto& e : kTable)
-        if (b == e.keyword) return e.type;
+        if (isWord(bodyText, e.keyword)) return e.type;
     return BadKeyword;
 }
 
@@ -382,7 +389,7 @@ AirspaceTypeT OaExtendedType(std::string_view bodyText) {
     const AirspaceTypeT type = OaAirspaceType(bodyText);
     if (type != BadKeyword) return type;
     static const struct {
-        const char* keyword;
+        std::string_view keyword;
         AirspaceTypeT type;
     } kNames[] = {
         {"RESTRICTED", R_restricted},
@@ -390,10 +397,8 @@ AirspaceTypeT OaExtendedType(std::string_view bodyText) {
         {"PROHIBITED", P_prohibited},
         {"MOA", MOA},
     };
-    std::string b(bodyText);
-    UppercaseString(b);
     for (const auto& e : kNames)
-        if (b == e.keyword) return e.type;
+        if (isWord(bodyText, e.keyword)) return e.type;
     return BadKeyword;
 }
 

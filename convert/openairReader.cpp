@@ -211,35 +211,42 @@ void OAfileParse::ProcessLines() {
 }
 
 OAfileParse::RecordHandler OAfileParse::HandlerOf(std::string_view command) {
-    static const struct {
-        std::uint16_t record;
-        RecordHandler handler;
-    } kHandlers[] = {
-        {recordKey("DP"), &OAfileParse::OnPoint},
-        {recordKey("AN"), &OAfileParse::OnName},
-        {recordKey("AH"), &OAfileParse::OnCeiling},
-        {recordKey("AL"), &OAfileParse::OnFloor},
-        {recordKey("DB"), &OAfileParse::OnArcEndpoint},
-        {recordKey("DC"), &OAfileParse::OnCircle},
-        {recordKey("DA"), &OAfileParse::OnArcAngle},
-        {recordKey("DY"), &OAfileParse::OnAirwayPoint},
-        {recordKey("AY"), &OAfileParse::OnType},
+    if (command.size() != 2) return nullptr;
+    // A switch, which the compiler turns into a few comparisons: every line of an
+    // airspace comes here.
+    switch (recordKey(command.data())) {
+        case recordKey("DP"):
+            return &OAfileParse::OnPoint;
+        case recordKey("AN"):
+            return &OAfileParse::OnName;
+        case recordKey("AH"):
+            return &OAfileParse::OnCeiling;
+        case recordKey("AL"):
+            return &OAfileParse::OnFloor;
+        case recordKey("DB"):
+            return &OAfileParse::OnArcEndpoint;
+        case recordKey("DC"):
+            return &OAfileParse::OnCircle;
+        case recordKey("DA"):
+            return &OAfileParse::OnArcAngle;
+        case recordKey("DY"):
+            return &OAfileParse::OnAirwayPoint;
+        case recordKey("AY"):
+            return &OAfileParse::OnType;
         // Frequency, station, identifier, transponder code, activation times and how the
         // map is drawn: nothing the map data holds.
-        {recordKey("AF"), &OAfileParse::OnIgnored},
-        {recordKey("AG"), &OAfileParse::OnIgnored},
-        {recordKey("AI"), &OAfileParse::OnIgnored},
-        {recordKey("AX"), &OAfileParse::OnIgnored},
-        {recordKey("AA"), &OAfileParse::OnIgnored},
-        {recordKey("SP"), &OAfileParse::OnIgnored},
-        {recordKey("SB"), &OAfileParse::OnIgnored},
-        {recordKey("AT"), &OAfileParse::OnIgnored},
-    };
-    if (command.size() != 2) return nullptr;
-    const std::uint16_t key = recordKey(command.data());
-    for (const auto& h : kHandlers)
-        if (h.record == key) return h.handler;
-    return nullptr;
+        case recordKey("AF"):
+        case recordKey("AG"):
+        case recordKey("AI"):
+        case recordKey("AX"):
+        case recordKey("AA"):
+        case recordKey("SP"):
+        case recordKey("SB"):
+        case recordKey("AT"):
+            return &OAfileParse::OnIgnored;
+        default:
+            return nullptr;
+    }
 }
 
 void OAfileParse::ProcessAirspaceComponent() {
@@ -342,7 +349,7 @@ void OAfileParse::OnPoint() {
     TextCursor in(oaLine.body);
     NavLatLongPoint pt;
     ReadStandardPoint(in, pt);
-    if (outlinePoints.size() >= MaxOutlinePoints()) throw TooManyPointsText();
+    if (outlinePoints.size() >= maxOutlinePoints) throw TooManyPointsText();
     if (!state.pAsPtList)
         state.pAsPtList = state.pAs->AddComponent(std::make_unique<AirspacePointList>(0));
     outlinePoints.push_back(pt);

@@ -256,4 +256,5 @@ class OAfileParse {
     std::unique_ptr<std::ostream> traceStream;
     std::string componentText;                   // room for the text of one component of the trace
     std::vector<NavLatLongPoint> outlinePoints;  // of the list being read (state.pAsPtList)
+    const std::size_t maxOutlinePoints = MaxOutlinePoints();  // asked at every point
 };

@@ -443,6 +443,26 @@ char* putTwoDigits(char* p, unsigned v) {
     return p + 2;
 }
 
+// "000" to "999", each in four bytes.
+struct ThreeDigitTable {
+    char text[1000][4];
+    constexpr ThreeDigitTable() : text{} {
+        for (int v = 0; v < 1000; ++v) {
+            text[v][0] = static_cast<char>('0' + v / 100);
+            text[v][1] = static_cast<char>('0' + v / 10 % 10);
+            text[v][2] = static_cast<char>('0' + v % 10);
+        }
+    }
+};
+constexpr ThreeDigitTable kThreeDigits;
+
+// Three digits of v (below 1000) at p, copied as one word of four bytes: the fourth is
+// left for the character that follows, which the caller writes next.
+char* putThreeDigitsThenOne(char* p, unsigned v) {
+    std::memcpy(p, kThreeDigits.text[v], 4);
+    return p + 3;
+}
+
 }  // namespace
 
 char* PutLatLongText(char* p, NAVLatLongT ll, char plusTag, char minusTag, int maxDegrees) {
@@ -460,18 +480,18 @@ char* PutLatLongText(char* p, NAVLatLongT ll, char plusTag, char minusTag, int m
     const std::uint32_t inDegree = thousandthsInAll - degrees * 60000;
     const std::uint32_t minutes = inDegree / 1000;
     const std::uint32_t thousandths = inDegree - minutes * 1000;
-    const std::uint32_t hundreds = degrees / 100;
-    if (degrees >= 1000)
-        p = putTwoDigits(p, hundreds);
-    else if (degrees >= 100 || maxDegrees > 100)
-        *p++ = static_cast<char>('0' + hundreds);
-    p = putTwoDigits(p, degrees - hundreds * 100);
+    if (degrees >= 1000) {
+        p = putTwoDigits(p, degrees / 100);
+        p = putTwoDigits(p, degrees % 100);
+    } else if (degrees >= 100 || maxDegrees > 100) {
+        p = putThreeDigitsThenOne(p, degrees);
+    } else {
+        p = putTwoDigits(p, degrees);
+    }
     *p++ = ':';
     p = putTwoDigits(p, minutes);
     *p++ = '.';
-    const std::uint32_t tenths = thousandths / 100;
-    *p++ = static_cast<char>('0' + tenths);
-    p = putTwoDigits(p, thousandths - tenths * 100);
+    p = putThreeDigitsThenOne(p, thousandths);
     *p++ = ' ';
     *p++ = letter;
     return p;

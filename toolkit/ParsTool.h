@@ -107,7 +107,10 @@ class TextCursor {
     int Peek() const { return p == e ? EOF : static_cast<unsigned char>(*p); }
     int Get() { return p == e ? EOF : static_cast<unsigned char>(*p++); }
     void SkipBlanks() {
-        while (p != e && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
+        // Most characters lie above the blank: one comparison tells them.
+        while (p != e && static_cast<unsigned char>(*p) <= ' ' &&
+               (*p == ' ' || (*p >= '\t' && *p <= '\r')))
+            ++p;
     }
     // Skips blanks and reads c when it comes next; whether it did.
     bool TakeAfterBlanks(char c) {
