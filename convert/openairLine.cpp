@@ -59,6 +59,9 @@ std::uint16_t leadingNumber(const std::string& text) {
 }
 
 const std::size_t kBlockBytes = 16384;
+// After the bytes read, a block holds a word of NULs: the search for the end of a line
+// stops there at the latest, without counting down to the end of the block.
+const std::size_t kStopBytes = 8;
 
 // The first LF or CR in [b, e), or e.
 const char* lineEnd(const char* b, const char* e) {
@@ -68,25 +71,20 @@ const char* lineEnd(const char* b, const char* e) {
     return cr ? static_cast<const char*>(cr) : stop;
 }
 
-// The first byte in [p, e) that is below 17 (the line ends and every control character a
-// line may turn into a blank) or above 127, or e. A line of plain text has none but its
-// line end: one pass over its bytes, a word at a time, finds where it ends and that it
-// needs no further look. The bytes up to limit (>= e) may be read: the search goes on
-// past e only where the last block of a file leaves room, so that it need not count
-// down to e as well.
-const char* firstUnusualByte(const char* p, const char* e, const char* limit) {
+// The first byte from p on that is below 17 (the line ends and every control character
+// a line may turn into a blank) or above 127; the NULs after a block's bytes stop the
+// search. A line of plain text has none but its line end: one pass over its bytes, a
+// word at a time, finds where it ends and that it needs no further look.
+const char* firstUnusualByte(const char* p) {
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHighBits = 0x8080808080808080ULL;
-    for (; limit - p >= 8; p += 8) {
+    for (;; p += 8) {
         std::uint64_t word;
         std::memcpy(&word, p, 8);
         // The lowest byte marked is the first unusual one: a byte above 16 and below 128
         // leaves its high bit clear after the subtraction and borrows nothing.
         const std::uint64_t marks = ((word - kOnes * 17) | word) & kHighBits;
-        if (marks) return std::min(p + std::countr_zero(marks) / 8, e);
+        if (marks) return p + std::countr_zero(marks) / 8;
     }
-    for (; p < e; ++p)
-        if (static_cast<unsigned char>(*p) <= 16 || static_cast<unsigned char>(*p) >= 128) return p;
-    return e;
 }
 
 // The characters a line reads as blanks: NUL, tab, LF, CR and DLE.
@@ -123,10 +121,11 @@ bool OaLine::Refill() {
     if (!sb) return false;
     // The current line may lie in the block: it must outlive the block's contents.
     Detach();
-    block.resize(kBlockBytes);
-    const std::streamsize got = sb->sgetn(block.data(), static_cast<std::streamsize>(block.size()));
+    block.resize(kBlockBytes + kStopBytes);
+    const std::streamsize got = sb->sgetn(block.data(), static_cast<std::streamsize>(kBlockBytes));
     pos = 0;
     end = got > 0 ? static_cast<std::size_t>(got) : 0;
+    std::memset(block.data() + end, 0, kStopBytes);
     return end > 0;
 }
 
@@ -152,7 +151,7 @@ inline bool OaLine::ReadPhysicalLine(const char*& b, const char*& e, bool& plain
     lfMayFollow = false;
     const char* const start = block.data() + pos;
     const char* const blockEnd = block.data() + end;
-    const char* const unusual = firstUnusualByte(start, blockEnd, block.data() + block.size());
+    const char* const unusual = firstUnusualByte(start);
     if (unusual != blockEnd && (*unusual == '\n' || *unusual == '\r') &&
         unusual - start <= kMaxOaLineLength) {
         // Plain text up to its line end, read where it lies: what nearly every line is.
