@@ -1,5 +1,8 @@
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "files.h"
 
@@ -34,6 +37,38 @@ bool wildcardMatch(const std::string& pattern, const std::string& name) {
     }
     while (p < pattern.size() && pattern[p] == '*') ++p;
     return p == pattern.size();
+}
+
+PendingFile::PendingFile(std::string path) : path_(std::move(path)), tempPath_(path_ + ".part") {}
+
+PendingFile::~PendingFile() {
+    if (!committed_) std::remove(tempPath_.c_str());
+}
+
+void PendingFile::commit() {
+    try {
+        replaceFile(tempPath_, path_);
+    } catch (const SystemError& e) {
+        std::remove(tempPath_.c_str());
+        throw SystemError("write " + path_, e.code(), e.osText());
+    }
+    committed_ = true;
+}
+
+// The C library sets errno, not the Windows error code, so its reasons come from strerror.
+void writeWholeFile(const std::string& path, const std::string& bytes) {
+    auto cLibraryError = [&path](int code) {
+        return SystemError("write " + path, code, std::strerror(code));
+    };
+    PendingFile pending(path);
+    std::FILE* f = std::fopen(pending.tempPath().c_str(), "wb");
+    if (!f) throw cLibraryError(errno);
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    const int writeError = errno;
+    const bool closed = std::fclose(f) == 0;
+    if (!written) throw cLibraryError(writeError);
+    if (!closed) throw cLibraryError(errno);
+    pending.commit();
 }
 
 // Used by the per-system searches.

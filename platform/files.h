@@ -1,5 +1,5 @@
 // Files and drives: directory search by a wildcard pattern, file size and times, free
-// space and the current drive.
+// space and the current drive, and files that appear whole or not at all.
 //
 // Times are seconds since 1970-01-01 00:00 UTC. Failures of the system throw
 // SystemError unless a function says otherwise.
@@ -49,6 +49,46 @@ DiskSpace freeSpaceOfCurrentDrive();
 // Gives file `from` the name `to`, unless a file of that name exists: then false, and
 // nothing changes. Throws SystemError when the system refuses for another reason.
 bool renameNoReplace(const std::string& from, const std::string& to);
+
+// Gives file `from` the name `to`, replacing a file of that name in one step where the
+// system can (POSIX rename, MoveFileEx on Windows). Throws SystemError when the system
+// refuses; `to` is then as it was.
+void replaceFile(const std::string& from, const std::string& to);
+
+// Why path cannot be read as a file, in the system's words ("No such file or directory",
+// "Permission denied"); a directory reads "Is a directory" (Windows: "Is a folder").
+// Empty when the file can be opened for reading.
+std::string unreadableReason(const std::string& path);
+
+// An output file written under a temporary name in the same folder (path + ".part") and
+// given its name only by commit(), so that a run stopped or failed half-way leaves the
+// old file, or none, never a partial one. The writer opens, writes and closes
+// tempPath() itself, checking its own writes, then calls commit(). Unless committed, the
+// destructor removes the temporary file.
+class PendingFile {
+  public:
+    explicit PendingFile(std::string path);
+    ~PendingFile();
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    const std::string& path() const { return path_; }
+    const std::string& tempPath() const { return tempPath_; }
+    bool committed() const { return committed_; }
+
+    // Puts the finished file in place of path(). Throws SystemError naming path() when
+    // the system refuses; the temporary file is then removed and path() is as it was.
+    void commit();
+
+  private:
+    std::string path_;
+    std::string tempPath_;
+    bool committed_ = false;
+};
+
+// Writes bytes to path through a PendingFile. Throws SystemError naming path when the
+// file cannot be written; the old file then stays as it was.
+void writeWholeFile(const std::string& path, const std::string& bytes);
 
 // Makes drive letter ("E" or "e") the current drive. False for a character that is not
 // a letter or a drive that cannot be made current. POSIX has no drives: true for any

@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -96,6 +97,21 @@ bool renameNoReplace(const std::string& from, const std::string& to) {
     if (std::rename(from.c_str(), to.c_str()) != 0)
         throw systemError("rename " + from + " to " + to);
     return true;
+}
+
+void replaceFile(const std::string& from, const std::string& to) {
+    if (std::rename(from.c_str(), to.c_str()) != 0)
+        throw systemError("rename " + from + " to " + to);
+}
+
+std::string unreadableReason(const std::string& path) {
+    // Opening a directory for reading succeeds on POSIX; its first read fails.
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return errorText(errno);
+    struct stat st;
+    const bool isDirectory = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    ::close(fd);
+    return isDirectory ? errorText(EISDIR) : std::string();
 }
 
 }  // namespace platform

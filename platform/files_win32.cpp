@@ -99,4 +99,22 @@ bool renameNoReplace(const std::string& from, const std::string& to) {
     throw systemError("rename " + from + " to " + to, static_cast<int>(code));
 }
 
+void replaceFile(const std::string& from, const std::string& to) {
+    if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        throw systemError("rename " + from + " to " + to);
+}
+
+std::string unreadableReason(const std::string& path) {
+    // CreateFile refuses a folder with "Access is denied", which would send the user
+    // looking at permissions.
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return "Is a folder";
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return errorText(static_cast<int>(GetLastError()));
+    CloseHandle(file);
+    return std::string();
+}
+
 }  // namespace platform

@@ -177,3 +177,64 @@ TEST_F(FilesDir, RenameNeverReplacesAFile) {
     EXPECT_THROW(platform::renameNoReplace(pattern("gone.part"), pattern("M.IGC")),
                  platform::SystemError);
 }
+
+namespace {
+
+std::string contentOf(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+TEST_F(FilesDir, PendingFileReplacesTheOldFileOnlyWhenCommitted) {
+    const std::string target = pattern("x.NDB");
+    {
+        platform::PendingFile pending(target);
+        EXPECT_EQ(pending.tempPath(), target + ".part");
+        std::ofstream(pending.tempPath(), std::ios::binary) << "half";
+        // Not committed: the run stopped half-way.
+    }
+    EXPECT_EQ(contentOf(dir / "x.NDB"), "xxxxxxx");
+    EXPECT_FALSE(fs::exists(dir / "x.NDB.part"));
+    {
+        platform::PendingFile pending(target);
+        std::ofstream(pending.tempPath(), std::ios::binary) << "whole";
+        pending.commit();
+        EXPECT_TRUE(pending.committed());
+    }
+    EXPECT_EQ(contentOf(dir / "x.NDB"), "whole");
+    EXPECT_FALSE(fs::exists(dir / "x.NDB.part"));
+}
+
+TEST_F(FilesDir, PendingFileThatCannotTakeItsNameNamesTheFileAndKeepsTheOld) {
+    // A folder stands where the file should go.
+    const std::string target = pattern("dir.IGC");
+    platform::PendingFile pending(target);
+    std::ofstream(pending.tempPath(), std::ios::binary) << "data";
+    try {
+        pending.commit();
+        FAIL() << "a folder was replaced";
+    } catch (const platform::SystemError& e) {
+        EXPECT_EQ(e.context(), "write " + target);
+        EXPECT_FALSE(e.osText().empty());
+    }
+    EXPECT_TRUE(fs::is_directory(dir / "dir.IGC"));
+    EXPECT_FALSE(fs::exists(dir / "dir.IGC.part"));
+}
+
+TEST_F(FilesDir, WholeFileWritesOrLeavesTheOldOne) {
+    platform::writeWholeFile(pattern("A.IGC"), std::string("new\0bytes", 9));
+    EXPECT_EQ(contentOf(dir / "A.IGC"), std::string("new\0bytes", 9));
+    EXPECT_THROW(platform::writeWholeFile(pattern("no-such-folder/A.IGC"), "x"),
+                 platform::SystemError);
+    EXPECT_FALSE(fs::exists(dir / "no-such-folder"));
+}
+
+TEST_F(FilesDir, UnreadableReasonTellsMissingFilesAndFoldersFromFiles) {
+    EXPECT_EQ(platform::unreadableReason(pattern("A.IGC")), "");
+    EXPECT_EQ(platform::unreadableReason(pattern("e.Igc")), "");  // empty, but readable
+    EXPECT_NE(platform::unreadableReason(pattern("missing.IGC")), "");
+    const std::string folder = platform::unreadableReason(pattern("dir.IGC"));
+    EXPECT_TRUE(folder == "Is a directory" || folder == "Is a folder") << folder;
+}
