@@ -194,11 +194,15 @@ cmd_package() {
     ls -l build/packages
 }
 
+# The programs only: tests, fuzz targets and benchmarks are built by ./dev.sh test.
 cmd_samples() {
     ensure_pkgs "${BASE_PKGS[@]}" || exit 1
-    log "building (build/native)"
-    build build/native
+    log "building the programs (build/native)"
+    configure build/native
+    cmake --build build/native -j "$JOBS" --target programs
+    log "running the programs on the samples"
     bash "$ROOT/samples/run.sh" "$ROOT/build/native"
+    log "samples done"
 }
 
 cmd_test() {
