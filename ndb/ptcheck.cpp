@@ -268,20 +268,16 @@ int RunNormal(const PtcheckOptions& o, OutputFile* dump, std::ostream& out) {
 }
 
 // Reads the file as the link program does; returns the bytes of the database image in
-// `buffalo`, header included.
+// `buffalo`, header included. Each piece is taken aside first, so that the image may
+// fill `buffalo` to its last byte, as the whole-file parse may.
 std::size_t ReadIncrementally(ParseDBfile_incremental& inc) {
     std::size_t used = kNAVdbHeaderBytes;
     for (;;) {
-        const std::size_t left = sizeof buffalo - used;
-        if (left < std::size_t(kIncrementalRoom)) {
-            // Full: only the end of the file may follow.
-            std::uint8_t probe[kIncrementalRoom];
-            if (inc.ReadChunk(probe, kIncrementalRoom) > 0)
-                throw "Out of space reading airspace data";
-            break;
-        }
-        const int n = inc.ReadChunk(buffalo + used, kIncrementalRoom);
+        std::uint8_t piece[kIncrementalRoom];
+        const int n = inc.ReadChunk(piece, kIncrementalRoom);
         if (n < 1) break;
+        if (std::size_t(n) > sizeof buffalo - used) throw "Out of space reading airspace data";
+        std::memcpy(buffalo + used, piece, std::size_t(n));
         used += std::size_t(n);
     }
     std::memcpy(buffalo, &inc.site, kNAVdbHeaderBytes);
