@@ -25,9 +25,9 @@ bool startsWithMagic(const std::string& bytes) {
            static_cast<unsigned char>(bytes[1]) == 0xDE;
 }
 
-// The type letter of the first record, as the NDB reader finds it: comment lines begin
-// with "!", blank lines are skipped; 0 when there is no record. `line` gets its number.
-char firstRecordLetter(const std::string& text, int& line) {
+// Where the first record starts, as the NDB reader finds it: comment lines begin with
+// "!", blank lines are skipped; npos when there is no record. `line` gets its number.
+std::size_t firstRecord(const std::string& text, int& line) {
     line = 0;
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -40,11 +40,22 @@ char firstRecordLetter(const std::string& text, int& line) {
             if (c == '\r' || c == 0x10 || c == 0x1A) continue;
             if (first && c == '!') break;
             first = false;
-            if (c != ' ' && c != '\t') return c;
+            if (c != ' ' && c != '\t') return i;
         }
         pos = end + 1;
     }
-    return 0;
+    return std::string::npos;
+}
+
+// Whether the record at `at`, an "A" record, holds map data: a number first. Other files
+// have lines that start with an "A" too (the A record of an IGC file: "AXXX001").
+bool isMapDataRecord(const std::string& text, std::size_t at) {
+    std::size_t i = at + 1;  // the separator, which may be any character but a line end
+    if (i >= text.size() || text[i] == '\n' || text[i] == '\r') return false;
+    ++i;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    return i < text.size() && text[i] >= '0' && text[i] <= '9';
 }
 
 // "<name>: <what is wrong>", with the byte counts when the image is cut short; the
@@ -83,14 +94,17 @@ MapSource fromImage(const std::uint8_t* image, std::size_t size, MapSourceKind k
 
 MapSource fromDatabaseImage(const std::string& bytes, const std::string& name) {
     if (bytes.size() < std::size_t(kNAVdbHeaderBytes))
-        throw MapSourceError(name + ": a binary file of " + std::to_string(bytes.size()) +
+        throw MapSourceError(name + ": neither an NDB file nor map data: a binary file of " +
+                             std::to_string(bytes.size()) +
                              " bytes, too short for a database image (its header takes 100)");
     NAVdbHeader hdr;
     std::memcpy(static_cast<void*>(&hdr), bytes.data(), sizeof hdr);
     const std::uint64_t pointBytes = std::uint64_t(kNAVdbPointBytes) * hdr.pointCount;
     const std::uint64_t expected = kNAVdbHeaderBytes + pointBytes + hdr.mapDataLength;
     if (expected != bytes.size())
-        throw MapSourceError(name + ": not a whole database image: its header counts " +
+        throw MapSourceError(name +
+                             ": neither an NDB file nor map data, nor a whole database image: "
+                             "its header counts " +
                              std::to_string(hdr.pointCount) + " points and " +
                              std::to_string(hdr.mapDataLength) + " bytes of map data, " +
                              std::to_string(expected) + " bytes in all, but the file has " +
@@ -106,13 +120,16 @@ std::string errorText(const std::string& name, const ParseDBfile::ErrorEntry& e)
 }
 
 MapSource fromText(const std::string& bytes, const std::string& name) {
+    if (bytes.empty()) throw MapSourceError(name + ": empty: neither an NDB file nor map data");
     int line = 0;
-    const char letter = firstRecordLetter(bytes, line);
-    if (letter != 'V' && letter != 'A')
-        throw MapSourceError(
-            letter == 0 ? name + ": no records: neither an NDB file nor map data"
-                        : name + ": neither an NDB file nor map data: its first record (line " +
-                              std::to_string(line) + ") is no version line and no \"A\" line");
+    const std::size_t at = firstRecord(bytes, line);
+    if (at == std::string::npos)
+        throw MapSourceError(name + ": no records: neither an NDB file nor map data");
+    const char letter = bytes[at];
+    if (letter != 'V' && !(letter == 'A' && isMapDataRecord(bytes, at)))
+        throw MapSourceError(name + ": neither an NDB file nor map data: its first record (line " +
+                             std::to_string(line) +
+                             ") is no version line and no \"A\" line of map data");
 
     const MapSourceKind kind =
         letter == 'V' ? MapSourceKind::kNdbFile : MapSourceKind::kConverterOutput;

@@ -1,5 +1,3 @@
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -8,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "mapPicture.h"
 #include "mapSource.h"
 #include "mapview.h"
@@ -26,6 +25,7 @@ const char* const kUsage =
     "                    characters, any case); may be given more than once\n"
     "  --clip <km>       the clip distance to mark when the input does not state it\n"
     "                    (0: none)\n"
+    "  -?, -h, --help    print this text\n"
     "At least one of --svg and --geojson must be given.\n";
 
 constexpr int kFailed = 2;
@@ -52,7 +52,7 @@ std::string parseArguments(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "-?" || arg == "-h" || arg == "--help") {
+        if (arg == "-?" || arg == "-h" || arg == "-H" || arg == "--help") {
             options.help = true;
             return "";
         }
@@ -83,16 +83,18 @@ std::string parseArguments(int argc, char** argv, Options& options) {
 }
 
 bool readFile(const std::string& name, std::string& bytes, std::string& problem) {
-    errno = 0;
-    std::ifstream in(name, std::ios::binary);
-    if (!in) {
-        problem = "cannot open " + name + (errno ? std::string(": ") + std::strerror(errno) : "");
+    const std::string reason = platform::unreadableReason(name);
+    std::ifstream in;
+    if (reason.empty()) in.open(name, std::ios::binary);
+    if (!reason.empty() || !in) {
+        problem = "Can't open input file " + name + ": " +
+                  (reason.empty() ? "the system gave no reason" : reason);
         return false;
     }
     std::ostringstream content;
     content << in.rdbuf();
     if (in.bad()) {
-        problem = "cannot read " + name;
+        problem = "Can't read input file " + name;
         return false;
     }
     bytes = content.str();
@@ -104,12 +106,17 @@ bool sameFile(const std::string& a, const std::string& b) {
     return a == b || std::filesystem::equivalent(a, b, ec);
 }
 
-bool writeFile(const std::string& name, const std::function<void(std::ostream&)>& write) {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    write(out);
-    out.close();
-    return !out.fail();
+// The file appears whole or not at all: an old file of the name stays as it was when
+// this one cannot be written. Returns the system's reason, empty on success.
+std::string writeFile(const std::string& name, const std::function<void(std::ostream&)>& write) {
+    std::ostringstream content;
+    write(content);
+    try {
+        platform::writeWholeFile(name, content.str());
+    } catch (const platform::SystemError& e) {
+        return e.osText();
+    }
+    return "";
 }
 
 std::string countText(std::size_t n) {
@@ -165,19 +172,23 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
         if (!missing.empty()) return kFailed;
     }
     const std::string count = countText(picture.airspaces.size());
-    if (!options.svg.empty()) {
-        if (!writeFile(options.svg, [&](std::ostream& os) { WriteSvg(os, picture); })) {
-            err << "mapview: cannot write " << options.svg << "\n";
+    const struct {
+        const std::string& name;
+        const char* what;
+        std::function<void(std::ostream&)> write;
+    } outputs[] = {
+        {options.svg, "picture", [&](std::ostream& os) { WriteSvg(os, picture); }},
+        {options.geoJson, "GeoJSON", [&](std::ostream& os) { WriteGeoJson(os, picture); }},
+    };
+    for (const auto& output : outputs) {
+        if (output.name.empty()) continue;
+        const std::string reason = writeFile(output.name, output.write);
+        if (!reason.empty()) {
+            err << "mapview: Can't write output file " << output.name << ": " << reason << "\n";
             return kFailed;
         }
-        out << "mapview: picture of " << count << " written to " << options.svg << "\n";
-    }
-    if (!options.geoJson.empty()) {
-        if (!writeFile(options.geoJson, [&](std::ostream& os) { WriteGeoJson(os, picture); })) {
-            err << "mapview: cannot write " << options.geoJson << "\n";
-            return kFailed;
-        }
-        out << "mapview: GeoJSON of " << count << " written to " << options.geoJson << "\n";
+        out << "mapview: " << output.what << " of " << count << " written to " << output.name
+            << "\n";
     }
     return 0;
 }
@@ -189,7 +200,7 @@ int mapviewMain(int argc, char** argv, std::ostream& out, std::ostream& err) {
     const std::string problem = parseArguments(argc, argv, options);
     if (options.help) {
         out << kUsage;
-        return kFailed;
+        return 0;
     }
     if (!problem.empty()) {
         err << "mapview: " << problem << "\n" << kUsage;

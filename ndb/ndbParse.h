@@ -30,6 +30,12 @@ struct ParseException {
 
 std::ostream& operator<<(std::ostream& os, const ParseException& e);
 
+// The messages of the two exceptions that say the file is no NDB file at all (nothing
+// but comments, or a first record that is no version line), for callers that say so in
+// their own words beside them.
+extern const char* const kEndBeforeVersionText;  // "End of file before version record"
+extern const char* const kInvalidVersionText;    // "Invalid version record"
+
 class ParseDBfile_base {
   public:
     static constexpr int kMaxPoints = 900;

@@ -25,6 +25,9 @@ bool IsBlank(char c) {
 
 }  // namespace
 
+const char* const kEndBeforeVersionText = "End of file before version record";
+const char* const kInvalidVersionText = "Invalid version record";
+
 std::string ParseException::Text() const {
     std::string text = message ? message : "";
     if (hasLine) text += " on line " + std::to_string(lineNumber);
@@ -172,8 +175,7 @@ bool ParseDBfile_base::ReadQuotedString(const char* field, NAVcustomChar_T* out,
 }
 
 void ParseDBfile_base::CheckVersion() {
-    if (!ReadLogicalLine())
-        throw ParseException{lineNumber, false, "End of file before version record"};
+    if (!ReadLogicalLine()) throw ParseException{lineNumber, false, kEndBeforeVersionText};
     const char* p = lineBuffer;
     while (IsBlank(*p)) ++p;
     const bool hasV = *p == 'V';
@@ -187,8 +189,8 @@ void ParseDBfile_base::CheckVersion() {
     while (n < 12 && isAlnum(p[n])) keyword[n] = p[n], ++n;
     keyword[n] = '\0';
     if (!hasV || n == 0) {
-        Report("Invalid version record", true);
-        throw ParseException{lineNumber, false, "Invalid version record"};
+        Report(kInvalidVersionText, true);
+        throw ParseException{lineNumber, false, kInvalidVersionText};
     }
     if (std::strcmp(keyword, kVersionKeyword) != 0) {
         char message[80];

@@ -2,17 +2,22 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
+#include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "ParsTool.h"
+#include "files.h"
 #include "mapdata.h"
 #include "mapdataD.h"
 #include "n_assert.h"
 #include "ndbFormat.h"
 #include "ndbParse.h"
+#include "outputFile.h"
 #include "ptcheckText.h"
 
 namespace {
@@ -54,6 +59,14 @@ void PrintUsage(std::ostream& out) {
     Printf(out, " %2d: no errors\n", 0);
     Printf(out, " %2d: non-fatal errors detected\n", 1);
     Printf(out, " %2d: fatal error(s) detected\n", 2);
+    out << "Further options:\n"
+           "   -v- -u- -k-   switch -v, -u or -k off again.\n"
+           "   -d            print the map data of the file.\n"
+           "   -f dumpfile   write the database as the instrument holds it to dumpfile.\n"
+           "   -i            incremental mode: read the file in pieces, as XFER32 sends it.\n"
+           "   -a            write CHK.bat: a tnpconv32 command line for the area.\n"
+           "   -s            write TMP.STX, a tab-separated list of the points.\n";
+    Printf(out, "   -h, --help    display this help text (result code %d).\n", 0);
 }
 
 // The sizes the instrument's records must have; fixed at build time, but a build with
@@ -87,10 +100,20 @@ bool BuildCheck(std::ostream& out) {
     return true;
 }
 
+bool IsHelpArgument(const char* arg) {
+    return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0 ||
+           std::strcmp(arg, "-H") == 0;
+}
+
 // Reads the command line; false after printing what is wrong (the caller adds usage).
+// Stops at a request for help, which leaves o.help set.
 bool ParseArguments(int argc, char** argv, PtcheckOptions& o, std::ostream& out) {
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
+        if (IsHelpArgument(arg)) {
+            o.help = true;
+            return true;
+        }
         if (arg[0] != '-') {
             if (o.fileName) {
                 Printf(out, "ptchk32: Unrecognized Argument:  %s  -------\n", arg);
@@ -156,13 +179,18 @@ void PrintDescriptionBox(const NAVdbHeader& site, std::ostream& out) {
     out << "!  +================+\n\n";
 }
 
-bool WriteDump(std::ofstream& dump, const ParseDBfile& db) {
-    const bool ok = dump.write(reinterpret_cast<const char*>(&db.site), sizeof db.site) &&
-                    dump.write(reinterpret_cast<const char*>(db.Points()),
-                               std::streamsize(kNAVdbPointBytes) * db.site.pointCount) &&
-                    dump.write(reinterpret_cast<const char*>(db.MapData()), db.site.mapDataLength);
-    dump.close();
-    return ok && !dump.fail();
+void PrintWriteProblem(const OutputFile& file, std::ostream& out) {
+    Printf(out, "ptchk32: file %s could not be written: %s\n", file.name().c_str(),
+           file.problem().c_str());
+}
+
+bool WriteDump(OutputFile& dump, const ParseDBfile& db) {
+    std::ostream& os = dump.stream();
+    os.write(reinterpret_cast<const char*>(&db.site), sizeof db.site);
+    os.write(reinterpret_cast<const char*>(db.Points()),
+             std::streamsize(kNAVdbPointBytes) * db.site.pointCount);
+    os.write(reinterpret_cast<const char*>(db.MapData()), db.site.mapDataLength);
+    return dump.commit();
 }
 
 void PrintNotes(const NAVdbHeader& site, std::ostream& out) {
@@ -177,15 +205,43 @@ void PrintNotes(const NAVdbHeader& site, std::ostream& out) {
     out << "Note: Site 1 holds 65,500 bytes; site 2 holds 98,300 bytes.\n";
 }
 
-int RunNormal(const PtcheckOptions& o, std::ofstream* dump, std::ostream& out) {
+// Room for measuring a file whose map data did not fit the parse: every point and four
+// times the largest image the instrument takes.
+constexpr std::size_t kMeasureBytes =
+    std::size_t(ParseDBfile::kMaxPoints) * kNAVdbPointBytes + 4 * NAVmapHeaderT::kMaxImageBytes;
+
+// The map data bytes the database holds, for the site check. The parse stops storing
+// when its room is full ("Out of space reading airspace data"); the file's own count then
+// comes from a second parse with room to spare, so that the report says how far over the
+// sites the file really is. `atLeast` is set when even that room was filled.
+std::uint64_t MapBytesOfFile(const ParseDBfile& db, const char* fileName, bool& atLeast) {
+    atLeast = false;
+    const std::size_t used =
+        std::size_t(kNAVdbPointBytes) * db.site.pointCount + db.site.mapDataLength;
+    if (used < kParseBytes) return db.site.mapDataLength;
+    std::vector<std::uint8_t> room(kMeasureBytes);
+    const ParseDBfile whole(fileName, room.data(), room.size(), false);
+    // A sound image would stay the current one, inside a buffer about to go.
+    PF_MapDataAccessor::SetBlobAddress(nullptr, 0);
+    atLeast =
+        std::size_t(kNAVdbPointBytes) * whole.site.pointCount + whole.mapBytesRead >= room.size();
+    return std::max<std::uint64_t>(whole.mapBytesRead, db.site.mapDataLength);
+}
+
+int RunNormal(const PtcheckOptions& o, OutputFile* dump, std::ostream& out) {
     const ParseDBfile db(o.fileName, buffalo + kNAVdbHeaderBytes, kParseBytes, true);
     const NAVdbHeader& site = db.site;
     Printf(out, "\nptchk32: file %s contained %d points (%d errors found):\n", o.fileName,
            int(site.pointCount), db.errorCount);
     PrintDescriptionBox(site, out);
-    if (dump)
-        Printf(out, "Binary dump file %s written %s\n", o.dumpFileName,
-               WriteDump(*dump, db) ? "AOK" : "NFG");
+    // A file that could not be written fails the run like an error.
+    bool filesOk = true;
+    if (dump) {
+        const bool written = WriteDump(*dump, db);
+        Printf(out, "Binary dump file %s written %s\n", o.dumpFileName, written ? "AOK" : "NFG");
+        if (!written) PrintWriteProblem(*dump, out);
+        filesOk = written;
+    }
     if (o.dumpMap) DumpCompleteMapData(out);
     for (int i = 0; i < db.errorCount; ++i)
         Printf(out, "Error %s %d: %s\n", o.fileName, db.errors[i].lineNumber, db.errors[i].text);
@@ -196,51 +252,120 @@ int RunNormal(const PtcheckOptions& o, std::ofstream* dump, std::ostream& out) {
     out << "timezoneOffsetMinutes = " << site.timezoneOffsetMinutes << "\n";
     out << "magVarDegTenths = " << site.magVarDegTenths << "\n\n";
     PrintNotes(site, out);
+    bool atLeast = false;
+    const std::uint64_t mapBytes = MapBytesOfFile(db, o.fileName, atLeast);
+    const SiteCheck fit = PrintSiteCapacity(o.fileName, site.pointCount, mapBytes, atLeast, out);
+    warnings += fit.warnings;
+    const int errors = db.errorCount + fit.errors;
     if (o.verbose) PrintTrialOutput(db, out);
-    // A batch line or point list that could not be written fails the run like an error.
-    bool filesOk = true;
     if (o.batchLine) filesOk = WriteBatchLine(db, o.fileName, out) && filesOk;
     if (o.pointList) filesOk = WritePointList(db, out) && filesOk;
 
     out << "\nTotal warnings detected: " << warnings << "\n";
-    out << "Total errors detected: " << db.errorCount << "\n";
-    if (db.errorCount > 0 || !filesOk) return 2;
+    out << "Total errors detected: " << errors << "\n";
+    if (errors > 0 || !filesOk) return 2;
     return warnings > 0 ? 1 : 0;
 }
 
-int RunIncremental(const PtcheckOptions& o, std::ofstream* dump, std::ostream& out) {
+// Reads the file as the link program does; returns the bytes of the database image in
+// `buffalo`, header included. Each piece is taken aside first, so that the image may
+// fill `buffalo` to its last byte, as the whole-file parse may.
+std::size_t ReadIncrementally(ParseDBfile_incremental& inc) {
+    std::size_t used = kNAVdbHeaderBytes;
+    for (;;) {
+        std::uint8_t piece[kIncrementalRoom];
+        const int n = inc.ReadChunk(piece, kIncrementalRoom);
+        if (n < 1) break;
+        if (std::size_t(n) > sizeof buffalo - used) throw "Out of space reading airspace data";
+        std::memcpy(buffalo + used, piece, std::size_t(n));
+        used += std::size_t(n);
+    }
+    std::memcpy(buffalo, &inc.site, kNAVdbHeaderBytes);
+    return used;
+}
+
+// The link program sends what this mode reads, so a database the instrument cannot take
+// is reported here too, with the result of the normal mode.
+int RunIncremental(const PtcheckOptions& o, OutputFile* dump, std::ostream& out) {
     ParseDBfile_incremental inc(o.fileName);
     char text[kNdbTextBufferSize];
     FormatHeader(inc.site, text, sizeof text);
     out << "Before reading points and map data, Site....\n" << text << "\n";
-
-    std::size_t used = kNAVdbHeaderBytes;
-    for (;;) {
-        const std::size_t left = sizeof buffalo - used;
-        if (left < std::size_t(kIncrementalRoom)) {
-            // Full: only the end of the file may follow.
-            std::uint8_t probe[kIncrementalRoom];
-            if (inc.ReadChunk(probe, kIncrementalRoom) > 0)
-                throw "Out of space reading airspace data";
-            break;
-        }
-        const int n = inc.ReadChunk(buffalo + used, kIncrementalRoom);
-        if (n < 1) break;
-        used += std::size_t(n);
-    }
-    std::memcpy(buffalo, &inc.site, kNAVdbHeaderBytes);
+    const std::size_t used = ReadIncrementally(inc);
 
     Printf(out, "pdb_inc.site.pointCount=%d, pdb_inc.site.mapDataLength=%ld, ",
            int(inc.site.pointCount), long(inc.site.mapDataLength));
+    bool written = true;
     if (dump) {
-        if (!dump->write(reinterpret_cast<const char*>(buffalo), std::streamsize(used)))
-            out << "Error writing binary dump file...\n";
-        dump->close();
+        dump->stream().write(reinterpret_cast<const char*>(buffalo), std::streamsize(used));
+        written = dump->commit();
+        if (!written) out << "Error writing binary dump file...\n";
         Printf(out, "Binary dump file %s written, total bytes =%ld\n", o.dumpFileName, long(used));
+        if (!written) PrintWriteProblem(*dump, out);
     } else {
         Printf(out, "total bytes =%ld\n", long(used));
     }
-    return 0;
+    const SiteCheck fit =
+        PrintSiteCapacity(o.fileName, inc.site.pointCount, inc.site.mapDataLength, false, out);
+    if (fit.errors > 0 || !written) return 2;
+    return fit.warnings > 0 ? 1 : 0;
+}
+
+// The parser's exceptions. Those that mean the file is no NDB file at all say so beside
+// the parser's text, naming the file.
+void PrintParseException(const ParseException& e, const char* fileName, std::ostream& out) {
+    out << "Parse error: " << e;
+    if (e.message && std::strcmp(e.message, kEndBeforeVersionText) == 0)
+        Printf(out, ": %s holds no NDB records", fileName);
+    else if (e.message && std::strcmp(e.message, kInvalidVersionText) == 0)
+        Printf(out, ": %s is not an NDB file (an NDB file begins with \"V %s\")", fileName,
+               ParseDBfile_base::kVersionKeyword);
+    out << "\n";
+}
+
+bool IsHelpRequest(int argc, char** argv) {
+    return argc > 1 && (argv[1][0] == '?' || (argv[1][0] != '\0' && argv[1][1] == '?'));
+}
+
+// The dump file is opened before the parse, so that a name that cannot be written is
+// reported at once; a dump file of the same name as the file to check would replace it.
+std::unique_ptr<OutputFile> OpenDumpFile(const PtcheckOptions& o, std::ostream& out) {
+    std::error_code ec;
+    if (std::strcmp(o.dumpFileName, o.fileName) == 0 ||
+        std::filesystem::equivalent(o.dumpFileName, o.fileName, ec)) {
+        Printf(out, "ptchk32: file %s could not be opened: it is the file to check\n",
+               o.dumpFileName);
+        return nullptr;
+    }
+    auto dump = std::make_unique<OutputFile>(o.dumpFileName, std::ios::binary);
+    if (!dump->problem().empty()) {
+        Printf(out, "ptchk32: file %s could not be opened: %s\n", o.dumpFileName,
+               dump->problem().c_str());
+        return nullptr;
+    }
+    return dump;
+}
+
+int Check(const PtcheckOptions& o, std::ostream& out) {
+    const std::string unreadable = platform::unreadableReason(o.fileName);
+    if (!unreadable.empty()) {
+        Printf(out, "ptchk32: file '%s' could not be opened: %s\n", o.fileName, unreadable.c_str());
+        return 2;
+    }
+    std::unique_ptr<OutputFile> dump;
+    if (o.dumpFileName && !(dump = OpenDumpFile(o, out))) return 2;
+    try {
+        return o.incremental ? RunIncremental(o, dump.get(), out) : RunNormal(o, dump.get(), out);
+    } catch (const ParseException& e) {
+        PrintParseException(e, o.fileName, out);
+    } catch (const char* text) {
+        Printf(out, "Fatal error: %s\n", text);
+    } catch (const std::string& text) {
+        Printf(out, "Fatal error: %s\n", text.c_str());
+    } catch (...) {
+        out << "Unknown fatal exception, program terminated\n";
+    }
+    return 2;
 }
 
 }  // namespace
@@ -252,14 +377,20 @@ int ptcheckMain(int argc, char** argv, std::ostream& out) {
     Printf(out, "ptchk32: %s\n", kNoticeText);
     if (!BuildCheck(out)) return -2;
     n_assert(argc > 0);
-    if (argc > 1 && (argv[1][0] == '?' || (argv[1][0] != '\0' && argv[1][1] == '?'))) {
+    if (IsHelpRequest(argc, argv)) {
         PrintUsage(out);
         return 2;
     }
-    out << "ptchk32: For help, start this program by typing:     ptchk32 -?\n";
-
     PtcheckOptions o;
-    if (!ParseArguments(argc, argv, o, out)) {
+    std::ostringstream problem;
+    const bool argumentsOk = ParseArguments(argc, argv, o, problem);
+    if (o.help) {
+        PrintUsage(out);
+        return 0;
+    }
+    out << "ptchk32: For help, start this program by typing:     ptchk32 -?\n";
+    if (!argumentsOk) {
+        out << problem.str();
         PrintUsage(out);
         return 2;
     }
@@ -269,32 +400,5 @@ int ptcheckMain(int argc, char** argv, std::ostream& out) {
         PrintUsage(out);
         return 2;
     }
-    if (!std::ifstream(o.fileName).is_open()) {
-        Printf(out, "ptchk32: file '%s' could not be opened.\n", o.fileName);
-        PrintUsage(out);
-        return 2;
-    }
-    std::ofstream dumpFile;
-    if (o.dumpFileName) {
-        dumpFile.open(o.dumpFileName, std::ios::out | std::ios::binary | std::ios::trunc);
-        if (!dumpFile.is_open()) {
-            Printf(out, "ptchk32: file %s could not be opened.\n", o.dumpFileName);
-            PrintUsage(out);
-            return 2;
-        }
-    }
-    std::ofstream* dump = o.dumpFileName ? &dumpFile : nullptr;
-
-    try {
-        return o.incremental ? RunIncremental(o, dump, out) : RunNormal(o, dump, out);
-    } catch (const ParseException& e) {
-        out << "Parse error: " << e << "\n";
-    } catch (const char* text) {
-        Printf(out, "Fatal error: %s\n", text);
-    } catch (const std::string& text) {
-        Printf(out, "Fatal error: %s\n", text.c_str());
-    } catch (...) {
-        out << "Unknown fatal exception, program terminated\n";
-    }
-    return 2;
+    return Check(o, out);
 }

@@ -1,15 +1,17 @@
 // The optional reports of the check program: the canonical text of the database, the
 // duplicate-text warnings, the batch line file and the point list file.
+#include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <ostream>
 #include <string>
 
 #include "LLSpoint.h"
 #include "ndbFormat.h"
 #include "ndbParse.h"
+#include "outputFile.h"
 #include "ptcheckText.h"
 #include "safeSort.h"
+#include "siteCapacity.h"
 #include "strserv.h"
 
 namespace {
@@ -136,20 +138,20 @@ bool WriteBatchLine(const ParseDBfile& db, const char* ndbFileName, std::ostream
                db.site.homeName);
         return false;
     }
-    std::ofstream bat("CHK.bat");
-    if (!bat.is_open()) {
-        out << "ptchk32: file CHK.bat could not be opened.\n";
+    // Text mode: a batch file has the line ends of the system that runs it.
+    OutputFile bat("CHK.bat", std::ios::openmode{});
+    if (!bat.problem().empty()) {
+        Printf(out, "ptchk32: file CHK.bat could not be opened: %s\n", bat.problem().c_str());
         return false;
     }
     if (NeedsQuotes(name)) name = "\"" + name + "\"";
     const NAVdbPoint& p = db.Points()[home];
     const CdecomposeLLS lat(p.latitudeLLS, true), lon(p.longitudeLLS, false);
-    Printf(bat, "tnpconv32 %s \"%d:%02d.%03d %c %d:%02d.%03d %c \"\n", name.c_str(), lat.Degrees(),
-           lat.Minutes(), lat.ThousandthsOfMin(), lat.Nesw(), lon.Degrees(), lon.Minutes(),
-           lon.ThousandthsOfMin(), lon.Nesw());
-    bat.close();
-    if (bat.fail()) {
-        out << "ptchk32: file CHK.bat could not be written.\n";
+    Printf(bat.stream(), "tnpconv32 %s \"%d:%02d.%03d %c %d:%02d.%03d %c \"\n", name.c_str(),
+           lat.Degrees(), lat.Minutes(), lat.ThousandthsOfMin(), lat.Nesw(), lon.Degrees(),
+           lon.Minutes(), lon.ThousandthsOfMin(), lon.Nesw());
+    if (!bat.commit()) {
+        Printf(out, "ptchk32: file CHK.bat could not be written: %s\n", bat.problem().c_str());
         return false;
     }
     return true;
@@ -176,11 +178,12 @@ std::string StxCode(std::uint8_t flags) {
 }  // namespace
 
 bool WritePointList(const ParseDBfile& db, std::ostream& out) {
-    std::ofstream stx("TMP.STX");
-    if (!stx.is_open()) {
-        out << "ptchk32: file TMP.STX could not be opened.\n";
+    OutputFile file("TMP.STX", std::ios::openmode{});
+    if (!file.problem().empty()) {
+        Printf(out, "ptchk32: file TMP.STX could not be opened: %s\n", file.problem().c_str());
         return false;
     }
+    std::ostream& stx = file.stream();
     stx << "NAM\tCOD\tLatitude [decimal degrees]\tNorth/South\tLongitude [decimal "
            "degrees]\tEast/West\tDES\n"
            "* Limited STX extract to help with NDB duplicates/sorting/clarified names\n";
@@ -193,10 +196,50 @@ bool WritePointList(const ParseDBfile& db, std::ostream& out) {
                StxCode(p.attributeFlags).c_str(), DecimalDegrees(lat), lat.Nesw(),
                DecimalDegrees(lon), lon.Nesw(), description);
     }
-    stx.close();
-    if (stx.fail()) {
-        out << "ptchk32: file TMP.STX could not be written.\n";
+    if (!file.commit()) {
+        Printf(out, "ptchk32: file TMP.STX could not be written: %s\n", file.problem().c_str());
         return false;
     }
     return true;
+}
+
+namespace {
+
+// "66,704": the way the site sizes are written in the notes.
+std::string Grouped(std::uint64_t n) {
+    std::string digits = std::to_string(n);
+    for (int at = int(digits.size()) - 3; at > 0; at -= 3) digits.insert(std::size_t(at), ",");
+    return digits;
+}
+
+}  // namespace
+
+SiteCheck PrintSiteCapacity(const char* fileName, int points, std::uint64_t mapBytes, bool atLeast,
+                            std::ostream& out) {
+    using namespace siteCapacity;
+    // Beyond the largest site the exact figure no longer matters; it only has to stay over.
+    const std::uint32_t map = std::uint32_t(std::min<std::uint64_t>(mapBytes, 4 * kSite2Bytes));
+    const std::string atLeastText = atLeast ? "at least " : "";
+    const std::string total = atLeastText + Grouped(databaseBytes(points, map));
+    SiteCheck check;
+    switch (siteThatHolds(points, map)) {
+        case 1:
+            break;
+        case 2:
+            ++check.warnings;
+            Printf(out,
+                   "WARNING: Points and map data take %s bytes, %s more than site 1 holds: they "
+                   "fit site 2 only\n",
+                   total.c_str(), Grouped(bytesOver(1, points, map)).c_str());
+            break;
+        default:
+            ++check.errors;
+            Printf(out,
+                   "Error %s: points and map data take %s bytes and fit neither site: %s%s bytes "
+                   "over site 2, %s over site 1\n",
+                   fileName, total.c_str(), atLeastText.c_str(),
+                   Grouped(bytesOver(2, points, map)).c_str(),
+                   Grouped(bytesOver(1, points, map)).c_str());
+    }
+    return check;
 }

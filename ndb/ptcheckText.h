@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdint>
 #include <ostream>
 #include <string>
 
@@ -23,6 +24,7 @@ struct PtcheckOptions {
     bool incremental = false;
     bool batchLine = false;
     bool pointList = false;
+    bool help = false;
     const char* fileName = nullptr;
     const char* dumpFileName = nullptr;
 };
@@ -35,3 +37,14 @@ void PrintTrialOutput(const ParseDBfile& db, std::ostream& out);
 int PrintDuplicateTextWarnings(const ParseDBfile& db, std::ostream& out);
 bool WriteBatchLine(const ParseDBfile& db, const char* ndbFileName, std::ostream& out);
 bool WritePointList(const ParseDBfile& db, std::ostream& out);
+
+// The database of `points` points and `mapBytes` bytes of map data against the two
+// sites of the instrument, after the notes: an error line when it fits neither, a
+// warning line when it fits site 2 only. `atLeast`: the file holds more map data than
+// was counted. Returns what it printed.
+struct SiteCheck {
+    int errors = 0;
+    int warnings = 0;
+};
+SiteCheck PrintSiteCapacity(const char* fileName, int points, std::uint64_t mapBytes, bool atLeast,
+                            std::ostream& out);

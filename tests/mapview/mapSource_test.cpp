@@ -110,24 +110,32 @@ TEST(ReadMapSource, FilesWithoutSoundMapDataAreRefusedWithTheReason) {
         std::string bytes;
         std::string reason;
     } cases[] = {
-        {"empty", "", "F: no records: neither an NDB file nor map data"},
+        {"empty", "", "F: empty: neither an NDB file nor map data"},
         {"comments only", "! nothing\n\n", "F: no records: neither an NDB file nor map data"},
         {"other text", "! x\n\nHello world\n",
          "F: neither an NDB file nor map data: its first record (line 3) is no version line and "
-         "no \"A\" line"},
+         "no \"A\" line of map data"},
+        {"IGC file, whose first record is an A record",
+         "AXXX001 Flight recorder\r\nHFDTE010203\r\nB1101355206343N00006198WA0058700558\r\n",
+         "F: neither an NDB file nor map data: its first record (line 1) is no version line and "
+         "no \"A\" line of map data"},
+        {"\"A\" alone on its line", "A\n5\n",
+         "F: neither an NDB file nor map data: its first record (line 1) is no version line and "
+         "no \"A\" line of map data"},
         {"NDB file without map data", File(""), "F: no map data to show (no \"A\" lines)"},
         {"conversion output cut short", MapLines(cut),
          "F: the map data is cut short: its header counts more bytes than there are (150 counted, "
          "140 present)\n  F line 8: Map data fails error-check: A 2,6,14,16,0,0,0,0,100,0,0,0,0,"
          "0,100,0,14,32,0,"},
         {"short binary", std::string("\0\1\2", 3),
-         "F: a binary file of 3 bytes, too short for a database image (its header takes 100)"},
+         "F: neither an NDB file nor map data: a binary file of 3 bytes, too short for a "
+         "database image (its header takes 100)"},
         {"database image cut short", databaseImage(image, 150).substr(0, 400),
-         "F: not a whole database image: its header counts 2 points and 150 bytes of map data, "
-         "456 bytes in all, but the file has 400"},
+         "F: neither an NDB file nor map data, nor a whole database image: its header counts 2 "
+         "points and 150 bytes of map data, 456 bytes in all, but the file has 400"},
         {"database image claiming too much", databaseImage(image, 100000),
-         "F: not a whole database image: its header counts 2 points and 100000 bytes of map "
-         "data, 100306 bytes in all, but the file has 456"},
+         "F: neither an NDB file nor map data, nor a whole database image: its header counts 2 "
+         "points and 100000 bytes of map data, 100306 bytes in all, but the file has 456"},
         {"database image without map data", databaseImage({}, 0),
          "F: the database image has no map data"},
         {"bare image cut short", bytesOf(cut),
