@@ -10,6 +10,8 @@
 #include <memory>
 #include <sstream>
 
+#include "files.h"
+#include "flightGenerator.h"
 #include "hostlinkWorld.h"
 #include "linkPeer.h"
 #include "loggerpc.h"
@@ -32,18 +34,27 @@ const char* const kBanner =
 const char* const kStopHint =
     "XFER32: To stop this program, press the 'Esc' key\n"
     "XFER32: For help, start this program by typing:     XFER32 -?\n";
-const std::string kUsage = std::string(
-                               "XFER32: Accepts optional command-line arguments as follows:\n"
-                               "   -?    display this help text.\n"
-                               "   -1    use serial port COM1 (default is auto-detect COM port)\n"
-                               "   -n    use serial port COMn...\n"
-                               "   -p<device>  use this serial device, for example -p") +
-                           platform::serialDeviceExample() +
-                           "\n"
-                           "   -dE   change to drive E (for NDB and IGC files).\n"
-                           "For example, to use COM2, type:\n"
-                           "    XFER32 -2\n"
-                           "Press any key to exit...\n";
+// The documented usage text first, as it stands, then the options it leaves out.
+const std::string kHelp =
+    std::string(
+        "XFER32: Accepts optional command-line arguments as follows:\n"
+        "   -?    display this help text.\n"
+        "   -1    use serial port COM1 (default is auto-detect COM port)\n"
+        "   -n    use serial port COMn...\n"
+        "   -dE   change to drive E (for NDB and IGC files).\n"
+        "For example, to use COM2, type:\n"
+        "    XFER32 -2\n"
+        "More options:\n"
+        "   -1 .. -8    use COM1 .. COM8 instead of searching them all for the VK40\n"
+        "   -p<device>  use this serial device, for example -p") +
+    platform::serialDeviceExample() +
+    "\n"
+    "   -iFILE      load this IGC file as the flight log the PC holds, and show its header\n"
+    "   -bFILE      the same for a binary log file\n"
+    "   -z          debug output: the NDB files found, what other ports answered,\n"
+    "               the VK40's diagnostic texts\n"
+    "   -h, --help  display this help text and exit\n";
+const std::string kUsage = kHelp + "Press any key to exit...\n";
 const char* const kWarnings =
     "XFER32: ** Warning **  GPS option must be selected with GPS mode 'NMEA' !\n"
     "XFER32: ** Warning **  NMEA baud rate must be set to 4800 or 19200 !\n";
@@ -117,10 +128,29 @@ TEST_F(Xfer32Test, CommandLinesThatEndInTheUsageText) {
     EXPECT_TRUE(ports->opened.empty());
 }
 
+// --help and -h anywhere: the whole usage text on standard output and nothing else done,
+// not even a wait for a key.
+TEST_F(Xfer32Test, HelpOptionsPrintTheUsageAndDoNothingElse) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"},
+                                                 {"-h"},
+                                                 {"-H"},
+                                                 {"-1", "--help"},
+                                                 {"FOO", "-h"},
+                                                 {"-iNOSUCH.IGC", "-h"}}) {
+        SCOPED_TRACE(args[0]);
+        out.str("");
+        EXPECT_EQ(run(args), 0);
+        EXPECT_EQ(out.str(), kBanner + kHelp);
+    }
+    EXPECT_EQ(console.waitsForKey, 0u);
+    EXPECT_TRUE(ports->opened.empty());
+    EXPECT_EQ(err.str(), "");
+}
+
 TEST_F(Xfer32Test, NamedPortAndDriveAreTakenInAnyCase) {
     EXPECT_EQ(run({"-3", "-dC"}), -1);
     EXPECT_EQ(out.str(), std::string(kBanner) + kStopHint +
-                             "XFER32: 0 NDB files found in current directory\n" + kWarnings +
+                             "XFER32: 0 NDB files found in current directory\n"
                              "Fatal error: Can't open COM port specified\n"
                              "Press any key to exit...\n");
     EXPECT_EQ(ports->opened, std::vector<std::int32_t>{2});
@@ -132,18 +162,55 @@ TEST_F(Xfer32Test, NamedPortAndDriveAreTakenInAnyCase) {
 
 TEST_F(Xfer32Test, NoPortAtAll) {
     EXPECT_EQ(run({}), -1);
-    EXPECT_NE(out.str().find("=== Link State: Searching ===\n"
+    std::string search;
+    for (int p = 1; p <= 8; ++p)
+        search += "Searching COM" + std::to_string(p) + ": cannot be opened\n";
+    EXPECT_EQ(out.str(), std::string(kBanner) + kStopHint +
+                             "XFER32: 0 NDB files found in current directory\n"
+                             "=== Link State: Searching ===\n" +
+                             kWarnings + search +
                              "Fatal error: No available COM ports located in this computer\n"
-                             "Press any key to exit...\n"),
-              std::string::npos)
-        << out.str();
+                             "Press any key to exit...\n");
     EXPECT_EQ(ports->opened.size(), 16u) << "each of COM1..COM8 at both rates";
 }
 
+// A log file that cannot be loaded is one line that names it and says why, then the
+// documented "Load Error"; the program ends there with exit code 2, before any port.
 TEST_F(Xfer32Test, ALogFileThatCannotBeLoaded) {
-    EXPECT_EQ(run({"-iNOSUCH.IGC"}), 0);
-    EXPECT_EQ(out.str().substr(out.str().size() - 11), "Load Error\n");
+    std::filesystem::create_directory(dir / "folder.igc");
+    std::ofstream(dir / "empty.igc").flush();
+    testndb::writeNdb(dir / "AREA.NDB", 3, 0);
+    std::ofstream(dir / "flight.igc") << "AQRV00042RAVO VK-40\r\n" << std::string(200, 'B');
+    const std::string nameMissing = platform::unreadableReason("NOSUCH.IGC");
+    struct Case {
+        std::string arg;
+        std::string line;
+    };
+    for (const Case& c : {
+             Case{"-iNOSUCH.IGC", "Can't open flight log file NOSUCH.IGC: " + nameMissing},
+             Case{"-bNOSUCH.BIN", "Can't open flight log file NOSUCH.BIN: " + nameMissing},
+             Case{"-ifolder.igc", "Can't open flight log file folder.igc: " +
+                                      platform::unreadableReason("folder.igc")},
+             Case{"-iempty.igc", "empty.igc holds no flight log: the file is empty"},
+             Case{"-bempty.igc", "empty.igc holds no flight log: the file is empty"},
+             Case{"-iAREA.NDB",
+                  "AREA.NDB holds no flight log: it is not an IGC file (it starts with no A "
+                  "record)"},
+             Case{"-bflight.igc",
+                  "flight.igc holds no flight log: it is not a binary log file (magic number "
+                  "20801, not 9713)"},
+         }) {
+        SCOPED_TRACE(c.arg);
+        out.str("");
+        EXPECT_EQ(run({c.arg}), 2);
+        EXPECT_EQ(out.str(), std::string(kBanner) + kStopHint +
+                                 "XFER32: 1 NDB files found in current directory\n"
+                                 "XFER32: " +
+                                 c.line + "\nLoad Error\n");
+    }
+    EXPECT_EQ(err.str(), "");
     EXPECT_TRUE(ports->opened.empty());
+    EXPECT_EQ(console.waitsForKey, 0u);
 }
 
 TEST_F(Xfer32Test, DebugListsTheFiles) {
@@ -162,7 +229,12 @@ TEST_F(Xfer32Test, EscWhileSearchingEndsAtOnce) {
     console.press(1000, {27});
     EXPECT_EQ(run({}), 0);
     EXPECT_EQ(console.waitsForKey, 0u);
-    EXPECT_EQ(out.str().substr(out.str().size() - 30), "=== Link State: Searching ===\n");
+    // The search says what it tries from the start; the key ends it after that port.
+    const std::string text = out.str();
+    EXPECT_EQ(text.substr(text.find("=== Link State")),
+              "=== Link State: Searching ===\n" + std::string(kWarnings) +
+                  "Searching COM1 at 4800 bit/s: no answer\n"
+                  "Searching COM1 at 19200 bit/s: no answer\n");
     EXPECT_LT(clock.elapsedMs(), 5000u) << "the search of one port at most";
 }
 
@@ -209,6 +281,161 @@ TEST_F(Xfer32Test, UploadAndDownloadOnANoisyLine) {
         }
         last = lineText;
     }
+}
+
+// The lines of `text` from the first that starts with `from`, `count` of them.
+std::string linesFrom(const std::string& text, const std::string& from, std::size_t count) {
+    const auto at = text.find("\n" + from);
+    if (at == std::string::npos) return "(no line \"" + from + "\")";
+    std::size_t end = at + 1;
+    for (std::size_t i = 0; i < count && end != std::string::npos; ++i)
+        end = text.find('\n', end) + 1;
+    return text.substr(at + 1, end - at - 1);
+}
+
+// A whole session told in words, on a line at 19200 bit/s that takes its time: the
+// search, the upload and the download named apart, the files saved with their folder,
+// the completion codes explained beside the documented lines, and the flight logs both
+// ways. The documented lines stay as they were.
+TEST_F(Xfer32Test, ASessionSaysWhatHappenedInWords) {
+    testndb::writeNdb(dir / "AREA.NDB", 120, 4000);
+    testndb::writeNdb(dir / "inst.txt", 40, 1500);
+    {
+        std::vector<std::uint8_t> buffer(loggerFile::kLogBufferSize);
+        loggerFilePC pcLog(buffer.data(), buffer.size());
+        generateFlight(pcLog, kBasicFix, 30, 5);
+        Write_DOS_IGC_File file(dir / "FLIGHT.IGC");
+        ASSERT_TRUE(pcLog.writeIGC(file));
+    }
+    LinkPeer::Options o;
+    o.nmeaRate = 4800;
+    o.requestFile = 0;
+    o.sendNdb = dir / "inst.txt";
+    o.flightLog.generateFixes = 60;
+    o.flightLog.requestLog = true;
+    o.stopLink = true;
+    world(1, o);
+    line.setRate(19200);
+    for (auto d : {memline::kAtoB, memline::kBtoA}) line.faults(d).delayMs = 5;
+    EXPECT_EQ(run({"-iFLIGHT.IGC"}), 0);
+    const std::string text = out.str();
+    const std::string here = (std::filesystem::path(".") / "").string();
+    const std::string igc = peer->flightLog().log().igcFileName(1);
+
+    EXPECT_EQ(linesFrom(text, "=== Link State: Searching", 7),
+              "=== Link State: Searching ===\n" + std::string(kWarnings) +
+                  "Searching COM1: cannot be opened\n"
+                  "Searching COM2 at 4800 bit/s: the VK40 answered\n"
+                  "Found VK40 connected to COM2.\n"
+                  "=== Link State: Trying to Connect ===\n");
+    EXPECT_EQ(countOf(text, "NMEA baud rate"), 1);
+    EXPECT_EQ(linesFrom(text, "Sending AREA.NDB", 3),
+              "Sending AREA.NDB to the VK40\n"
+              "Try to read NDB file AREA.NDB\n"
+              "...NDB file read OK\n");
+    EXPECT_NE(text.find("Database Transfer completed: code=2, text=(none)\n"
+                        "  Code 2: the transfer is complete; the VK40 has AREA.NDB now.\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Receiving the VK40's database\n"), std::string::npos);
+    EXPECT_EQ(linesFrom(text, "Saved the database", 3),
+              "Saved the database as " + here +
+                  "Update01.NDB (40 points; its 1,500 map bytes stay on the VK40)\n"
+                  "Database Transfer completed: code=2, text=(none)\n"
+                  "  Code 2: the transfer is complete; the VK40's database is saved on the PC.\n");
+    EXPECT_NE(text.find("Receiving a flight log from the VK40\n"), std::string::npos);
+    EXPECT_EQ(linesFrom(text, "Saved flight", 1), "Saved flight 1 as " + here + igc + "\n");
+    EXPECT_NE(text.find("Flight Log Transfer Finished: Flight Log is saved as file =" + igc +
+                        "= on the PC.\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("Sending the flight log of FLIGHT.IGC to the VK40\n"), std::string::npos);
+    EXPECT_NE(text.find("Flight Log Transfer Finished: Flight log received by the VK40\n"),
+              std::string::npos)
+        << text;
+    // A transfer's progress is shown while it runs, never again once it has finished.
+    std::istringstream lines(text);
+    bool logRunning = false;
+    for (std::string l; std::getline(lines, l);) {
+        if (l.rfind("Receiving a flight log", 0) == 0 || l.rfind("Sending the flight log", 0) == 0)
+            logRunning = true;
+        if (l.rfind("Flight Log Transfer %", 0) == 0) {
+            EXPECT_TRUE(logRunning) << l;
+        }
+        if (l.rfind("Flight Log Transfer Finished", 0) == 0) logRunning = false;
+    }
+    EXPECT_EQ(text.substr(text.size() - 41), "=== Link State: Link is Disconnected ===\n");
+}
+
+// The instrument asks for a file with errors: the documented completion line with the
+// text it got, and what the code means beside it.
+TEST_F(Xfer32Test, AFileWithErrorsIsExplained) {
+    std::ofstream(dir / "BAD.NDB") << "V TORVEKNAV4\r\nH \"Bad\", Timezone U, Magvar U, Home U\r\n"
+                                      "P \"X\",bad\r\n";
+    LinkPeer::Options o;
+    o.requestFile = 0;
+    o.stopLink = true;
+    world(0, o);
+    line.setRate(19200);
+    EXPECT_EQ(run({"-1"}), 0);
+    EXPECT_NE(out.str().find("Sending BAD.NDB to the VK40\n"
+                             "Try to read NDB file BAD.NDB\n"
+                             "Database Transfer completed: code=4, text=\n"
+                             "NDB file error !\n"
+                             "Check with PTCHK !\n"
+                             "  Code 4: BAD.NDB could not be read or has errors and was not sent; "
+                             "check it with ptchk32.\n"),
+              std::string::npos)
+        << out.str();
+}
+
+// The link goes silent for longer than 20 s and comes back: the NMEA settings were worth
+// a word while the instrument was looked for, not again.
+TEST_F(Xfer32Test, NmeaWarningsOnlyWhileSearching) {
+    world(0, {}, true);
+    line.setRate(19200);
+    bool cut = false;
+    console.pressEscWhen([&] {
+        const std::string text = out.str();
+        if (!cut && countOf(text, "=== Link State: Link is Active ===") == 1) {
+            cut = true;
+            line.cut(clock.elapsedMs(), clock.elapsedMs() + 25000);
+        }
+        return countOf(text, "=== Link State: Link is Active ===") == 2;
+    });
+    EXPECT_EQ(run({}), 0);
+    const std::string text = out.str();
+    EXPECT_EQ(countOf(text, "=== Link State: Trying to Connect ==="), 2) << text;
+    EXPECT_EQ(countOf(text, kWarnings), 1);
+    EXPECT_LT(text.find(kWarnings), text.find("Found VK40"));
+}
+
+// The line is lost in the middle of a download: the update file never gets its name,
+// and its partial copy goes when the program ends.
+TEST_F(Xfer32Test, ACutOffDownloadLeavesNoUpdateFile) {
+    testndb::writeNdb(dir / "inst.txt", 900, 0);
+    LinkPeer::Options o;
+    o.sendNdb = dir / "inst.txt";
+    world(0, o);
+    line.setRate(19200);
+    for (auto d : {memline::kAtoB, memline::kBtoA}) line.faults(d).delayMs = 5;
+    std::uint64_t cutAt = 0;
+    bool partial = false;
+    console.pressEscWhen([&] {
+        if (cutAt == 0 && out.str().find("Database Transfer %20 Complete..") != std::string::npos) {
+            cutAt = clock.elapsedMs();
+            line.cut(cutAt, UINT64_MAX);
+            partial = std::filesystem::exists(dir / "Update01.NDB.part") &&
+                      !std::filesystem::exists(dir / "Update01.NDB");
+        }
+        return cutAt != 0 && clock.elapsedMs() > cutAt + 3000;
+    });
+    EXPECT_EQ(run({"-1"}), 0);
+    EXPECT_TRUE(partial) << "written under a temporary name while it comes";
+    EXPECT_EQ(out.str().find("Saved the database"), std::string::npos);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"inst.txt"});
 }
 
 TEST_F(Xfer32Test, SoftwareBefore204GetsTheShortHeader) {
@@ -265,12 +492,16 @@ TEST_F(Xfer32Test, AFlightLogBecomesASignedIgcFile) {
     Xfer32Env env{comPorts, keys, hostClock, out, err};
     EXPECT_EQ(runXfer32({"-1"}, env), 0);
     const std::string text = out.str();
-    const std::string saved = "Flight Log Transfer Finished: Flight Log is saved as file\n\n=";
-    const auto finished = text.find(saved);
-    ASSERT_NE(finished, std::string::npos) << text;
-    const auto nameAt = finished + saved.size();
-    const std::string name = text.substr(nameAt, text.find('=', nameAt) - nameAt);
-    EXPECT_EQ(name.size(), 12u) << name;
+    const std::string name = logs.log().igcFileName(1);
+    const std::string shown = (std::filesystem::path(".") / name).string();
+    // The file with its folder, then the report the instrument got, on one line.
+    EXPECT_NE(text.find("Receiving a flight log from the VK40\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Saved flight 1 as " + shown +
+                        "\n"
+                        "Flight Log Transfer Finished: Flight Log is saved as file =" +
+                        name + "= on the PC.\n"),
+              std::string::npos)
+        << text;
     EXPECT_NO_THROW(validateIGCFile(dir / name));
     EXPECT_NE(text.find("Flight Log Transfer %"), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 41), "=== Link State: Link is Disconnected ===\n");
@@ -358,7 +589,8 @@ TEST_P(NoisyLineTest, UploadDownloadAndFlightLogArriveByteForByte) {
     // Flight log: the file the instrument's own log makes, byte for byte, and signed.
     loggerFilePC& offered = peer->flightLog().log();
     const std::string name = offered.igcFileName(1);
-    ASSERT_NE(text.find("Flight Log is saved as file\n\n=" + name + "="), std::string::npos)
+    ASSERT_NE(text.find("Flight Log is saved as file =" + name + "= on the PC.\n"),
+              std::string::npos)
         << text;
     EXPECT_EQ(countOf(text, logFinished), 1);
     Write_DOS_IGC_File expected(dir / "expected.igc");
