@@ -2,9 +2,12 @@
 
 #include "strprintf.h"
 
-std::string databaseStartLine(DBxfer::StateT direction, const std::string& fileName) {
-    if (direction == DBxfer::kSending) return "Sending " + fileName + " to the VK40";
-    return "Receiving the VK40's database";
+std::string databaseStartLine(DBxfer::StateT direction, const std::string& fileName,
+                              unsigned index) {
+    if (direction != DBxfer::kSending) return "Receiving the VK40's database";
+    if (fileName.empty())
+        return strprintf("The VK40 asks for file #%u, which is not in the list offered", index);
+    return "Sending " + fileName + " to the VK40";
 }
 
 std::string completionMeaning(std::uint8_t code, DBxfer::StateT direction,
@@ -31,10 +34,12 @@ std::string completionMeaning(std::uint8_t code, DBxfer::StateT direction,
                 "the wrong size.";
             break;
         case kFinFileError:
-            meaning = sending ? fileName +
-                                    " could not be read or has errors and was not sent; check "
-                                    "it with ptchk32."
-                              : "the VK40 could not read the database it was to send.";
+            meaning = !sending ? "the VK40 could not read the database it was to send."
+                      : fileName.empty()
+                          ? "the VK40 asked for a file that was not offered; nothing was sent."
+                          : fileName +
+                                " could not be read or has errors and was not sent; check it "
+                                "with ptchk32.";
             break;
         case 0:
             meaning = "the VK40 ended the transfer without saying how it went.";

@@ -20,12 +20,15 @@
 #include "dlxfer.h"
 
 // The line at the start of a database transfer, by its direction from the PC's side:
-// "Sending LINDHOF.NDB to the VK40", "Receiving the VK40's database".
-std::string databaseStartLine(DBxfer::StateT direction, const std::string& fileName);
+// "Sending LINDHOF.NDB to the VK40", "Receiving the VK40's database". `fileName` is the
+// file the VK40 asked for by its `index` in the list offered; "" when the index is not
+// in the list.
+std::string databaseStartLine(DBxfer::StateT direction, const std::string& fileName,
+                              unsigned index);
 
 // The completion code in words, for the line under "Database Transfer completed: ...":
 // "  Code 4: LINDHOF.NDB could not be read or has errors and was not sent; check it
-// with ptchk32." `fileName` is the file the VK40 asked for (sending).
+// with ptchk32." `fileName` as for databaseStartLine.
 std::string completionMeaning(std::uint8_t code, DBxfer::StateT direction,
                               const std::string& fileName);
 

@@ -275,7 +275,9 @@ void LinkProgram::showDatabaseSaved() {
 void LinkProgram::showDatabaseStart() {
     const DBxfer::StateT direction = dbTransfer.direction();
     if (direction != shownDbDirection && direction != DBxfer::kIdle)
-        out << databaseStartLine(direction, offeredFile(dbTransfer.requestedIndex())) << "\n";
+        out << databaseStartLine(direction, offeredFile(dbTransfer.requestedIndex()),
+                                 dbTransfer.requestedIndex())
+            << "\n";
     shownDbDirection = direction;
 }
 
@@ -292,10 +294,9 @@ void LinkProgram::showDatabaseDone() {
     lastDbProgress = 0;
 }
 
-// The file of the list the instrument was offered, by its index there.
+// The file of the list the instrument was offered, by its index there; "" for none.
 std::string LinkProgram::offeredFile(std::uint16_t index) const {
-    if (index < files.m_cnt) return files.m_PClist[index];
-    return strprintf("file #%u (not in the list offered)", unsigned(index));
+    return index < files.m_cnt ? files.m_PClist[index] : std::string();
 }
 
 int runSession(const std::vector<std::string>& args, Xfer32Env& env) {

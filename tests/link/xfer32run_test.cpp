@@ -366,26 +366,40 @@ TEST_F(Xfer32Test, ASessionSaysWhatHappenedInWords) {
     EXPECT_EQ(text.substr(text.size() - 41), "=== Link State: Link is Disconnected ===\n");
 }
 
-// The instrument asks for a file with errors: the documented completion line with the
-// text it got, and what the code means beside it.
-TEST_F(Xfer32Test, AFileWithErrorsIsExplained) {
+// The instrument asks for a file that cannot be sent: the documented completion line with
+// the text it got, and what the code means beside it.
+TEST_F(Xfer32Test, AFileThatCannotBeSentIsExplained) {
     std::ofstream(dir / "BAD.NDB") << "V TORVEKNAV4\r\nH \"Bad\", Timezone U, Magvar U, Home U\r\n"
                                       "P \"X\",bad\r\n";
-    LinkPeer::Options o;
-    o.requestFile = 0;
-    o.stopLink = true;
-    world(0, o);
-    line.setRate(19200);
-    EXPECT_EQ(run({"-1"}), 0);
-    EXPECT_NE(out.str().find("Sending BAD.NDB to the VK40\n"
-                             "Try to read NDB file BAD.NDB\n"
-                             "Database Transfer completed: code=4, text=\n"
-                             "NDB file error !\n"
-                             "Check with PTCHK !\n"
-                             "  Code 4: BAD.NDB could not be read or has errors and was not sent; "
-                             "check it with ptchk32.\n"),
-              std::string::npos)
-        << out.str();
+    struct Case {
+        int index;
+        std::string lines;
+    };
+    for (const Case& c : {
+             Case{0,
+                  "Sending BAD.NDB to the VK40\n"
+                  "Try to read NDB file BAD.NDB\n"
+                  "Database Transfer completed: code=4, text=\n"
+                  "NDB file error !\n"
+                  "Check with PTCHK !\n"
+                  "  Code 4: BAD.NDB could not be read or has errors and was not sent; check it "
+                  "with ptchk32.\n"},
+             Case{3,
+                  "The VK40 asks for file #3, which is not in the list offered\n"
+                  "Database Transfer completed: code=4, text=File #3 was asked for, but only 1 "
+                  "NDB files were offered\n"
+                  "  Code 4: the VK40 asked for a file that was not offered; nothing was sent.\n"},
+         }) {
+        SCOPED_TRACE(c.index);
+        LinkPeer::Options o;
+        o.requestFile = c.index;
+        o.stopLink = true;
+        world(0, o);
+        line.setRate(19200);
+        out.str("");
+        EXPECT_EQ(run({"-1"}), 0);
+        EXPECT_NE(out.str().find(c.lines), std::string::npos) << out.str();
+    }
 }
 
 // The link goes silent for longer than 20 s and comes back: the NMEA settings were worth
