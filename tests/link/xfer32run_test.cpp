@@ -402,6 +402,22 @@ TEST_F(Xfer32Test, AFileThatCannotBeSentIsExplained) {
     }
 }
 
+// The instrument asks for the PC's flight log when none was loaded: it is told so, and
+// the screen says how to give it one.
+TEST_F(Xfer32Test, AFlightLogAskedForWhenNoneWasLoaded) {
+    LinkPeer::Options o;
+    o.flightLog.requestLog = true;
+    o.stopLink = true;
+    world(0, o);
+    line.setRate(19200);
+    EXPECT_EQ(run({"-1"}), 0);
+    EXPECT_NE(out.str().find("The VK40 asks for a flight log, but none was loaded (-i or -b "
+                             "loads one)\n"
+                             "Flight Log Transfer Finished: No flight log to send !\n"),
+              std::string::npos)
+        << out.str();
+}
+
 // The link goes silent for longer than 20 s and comes back: the NMEA settings were worth
 // a word while the instrument was looked for, not again.
 TEST_F(Xfer32Test, NmeaWarningsOnlyWhileSearching) {
