@@ -53,6 +53,11 @@ bool databaseFits(const NAVdbHeader& header, std::size_t bufferSize, DBxferFinIn
 
 DBxferABT::~DBxferABT() = default;
 
+bool DBxferABT::Keep(DBxferFinInfoT&) {
+    Finish(false);
+    return true;
+}
+
 DBxfer::DBxfer(PCLchannel& channel, DBxferABT& operations, std::ostream& out)
     : channel(&channel), operations(&operations), out(out) {
     peerList.clear();
@@ -63,6 +68,7 @@ DBxfer::DBxfer(PCLchannel& channel, DBxferABT& operations, std::ostream& out)
 void DBxfer::reset() {
     abandonStore();
     xferState = kIdle;
+    xferDirection = kIdle;
     peerListReceived = false;
     ackReceived = true;
     ackDue = false;
@@ -189,8 +195,11 @@ void DBxfer::handleMessage(std::size_t length) {
 
 void DBxfer::takeFin(std::size_t length) {
     if (xferState != kFinishing) {
+        // The peer ended the transfer under way: what it was stays known.
+        const StateT was = xferDirection;
         reset();
         xferState = kFinishing;
+        xferDirection = was;
     }
     finReceived = true;
     // The peer acknowledges nothing after its fin: ours must not wait for it.
@@ -289,7 +298,8 @@ void DBxfer::finishReceive() {
     fin.set(kFinComplete, "");
     xferState = kFinishing;
     storeOpen = false;
-    operations->Finish(false);
+    if (!operations->Keep(fin) && (fin.code == 0 || fin.code == kFinComplete))
+        fin.set(kFinStoreFailed, "The database could not be kept");
 }
 
 void DBxfer::sendNext() {
@@ -386,7 +396,7 @@ void DBxfer::setCounters(const NAVdbHeader& header) {
 }
 
 void DBxfer::startTransfer(StateT next) {
-    xferState = next;
+    xferState = xferDirection = next;
     fin.clear();
     currentSection = kSectionHeader;
     pointsDone = pointCount = 0;

@@ -164,6 +164,10 @@ class DBxferABT {
     // The received database is complete (false), or was abandoned and must not be kept
     // (true).
     virtual void Finish(bool deleteFile) = 0;
+    // The received database is complete: keep it. False when it could not be kept, with
+    // `fin` saying why. The transfer calls this, not Finish(false); by default it is
+    // Finish(false), which always keeps it.
+    virtual bool Keep(DBxferFinInfoT& fin);
     virtual ~DBxferABT();
 };
 
@@ -197,6 +201,11 @@ class DBxfer {
     int progress() const;
     const DBxferFinInfoT& finInfo() const { return fin; }
     StateT state() const { return xferState; }
+    // Which way the transfer under way goes: kSending (this side's database goes to the
+    // peer) or kReceiving, from the request to reset(); kIdle when there is none.
+    StateT direction() const { return xferDirection; }
+    // The index of the file the peer asked for (kSending).
+    std::uint16_t requestedIndex() const { return requestedFile; }
 
     // The side that starts a transfer (the instrument): ask for file `index` of the list
     // received, or offer the own database (GetHeader(0)). Only from kIdle when OkToSend;
@@ -235,6 +244,7 @@ class DBxfer {
     DBxferABT* operations;
     std::ostream& out;
     StateT xferState = kIdle;
+    StateT xferDirection = kIdle;
     bool ackReceived = true;
     // An acknowledgement waits for the output to empty (see sendAck).
     bool ackDue = false;

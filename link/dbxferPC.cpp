@@ -17,6 +17,12 @@ std::string inDirectory(const std::string& directory, const std::string& name) {
     return directory.empty() ? name : (std::filesystem::path(directory) / name).string();
 }
 
+// A file of the current directory named as such ("./Update01.NDB"), so that the user
+// sees where it went.
+std::string shownPath(const std::string& directory, const std::string& name) {
+    return inDirectory(directory.empty() ? "." : directory, name);
+}
+
 }  // namespace
 
 NDBfileList::NDBfileList(const std::string& directory) {
@@ -41,7 +47,10 @@ PC_DBxferFuncs::PC_DBxferFuncs(std::uint8_t* buffer, std::size_t bufferSize, std
     header.Init();
 }
 
-PC_DBxferFuncs::~PC_DBxferFuncs() = default;
+// A database still being received is abandoned: its file is closed before it is removed.
+PC_DBxferFuncs::~PC_DBxferFuncs() {
+    closeOutput();
+}
 
 void PC_DBxferFuncs::setFileList(const std::array<std::string, NAVfileList::kMaxFiles>& pcList,
                                  int count) {
@@ -86,9 +95,9 @@ const std::uint8_t* PC_DBxferFuncs::GetMapData() {
     return pointBuffer + std::size_t(kNAVdbPointBytes) * header.pointCount;
 }
 
-bool PC_DBxferFuncs::SetHeader(const NAVdbHeader& received, DBxferFinInfoT& fin) {
-    if (!databaseFits(received, bufferSize, fin)) return false;
-    olf.close();
+bool PC_DBxferFuncs::SetHeader(const NAVdbHeader& header, DBxferFinInfoT& fin) {
+    if (!databaseFits(header, bufferSize, fin)) return false;
+    closeOutput();
     outputName.clear();
     for (int n = 1; n <= kMaxUpdateFiles && outputName.empty(); ++n) {
         const std::string name = strprintf("Update%02d.NDB", n);
@@ -98,17 +107,18 @@ bool PC_DBxferFuncs::SetHeader(const NAVdbHeader& received, DBxferFinInfoT& fin)
         fin.set(kFinStoreFailed, "Update01.NDB to Update97.NDB all exist: none is overwritten");
         return false;
     }
+    received = header;
+    pending = std::make_unique<platform::PendingFile>(inDirectory(directory, outputName));
     // Binary, with CR LF written out: the file is the same whichever system wrote it.
-    olf.open(inDirectory(directory, outputName),
-             std::ios::out | std::ios::binary | std::ios::trunc);
+    olf.open(pending->tempPath(), std::ios::out | std::ios::binary | std::ios::trunc);
     char text[kNdbTextBufferSize];
     bool ok = olf.is_open() && writeText("! Points updated on VK40 are listed below:\n");
     ok = ok && FormatVersionLine(text, sizeof text) > 0 && writeText(text) && writeText("\n");
-    ok = ok && FormatHeader(received, text, sizeof text) > 0 && writeText(text);
+    ok = ok && FormatHeader(header, text, sizeof text) > 0 && writeText(text);
     ok = ok && writeText("! end header\n!\n");
     if (!ok) {
         fin.set(kFinStoreFailed, "Can't write " + outputName);
-        Finish(true);
+        closeOutput();
         return false;
     }
     return true;
@@ -130,9 +140,41 @@ bool PC_DBxferFuncs::SetMapData(const std::uint8_t*, int) {
 }
 
 void PC_DBxferFuncs::Finish(bool deleteFile) {
-    if (!olf.is_open()) return;
+    if (!deleteFile) {
+        DBxferFinInfoT fin;
+        Keep(fin);
+    }
+    closeOutput();
+}
+
+bool PC_DBxferFuncs::Keep(DBxferFinInfoT& fin) {
+    if (!pending) return false;
     olf.close();
-    if (deleteFile) std::remove(inDirectory(directory, outputName).c_str());
+    if (!olf) {
+        fin.set(kFinStoreFailed, "Can't write " + outputName);
+        closeOutput();
+        return false;
+    }
+    try {
+        pending->commit();
+    } catch (const platform::SystemError& e) {
+        fin.set(kFinStoreFailed, "Can't save " + outputName + ": " + e.osText());
+        closeOutput();
+        return false;
+    }
+    pending.reset();
+    ++savedCount;
+    saved.path = shownPath(directory, outputName);
+    saved.points = received.pointCount;
+    saved.mapBytes = received.mapDataLength;
+    return true;
+}
+
+// Drops an update file that was not kept: its temporary name goes with it.
+void PC_DBxferFuncs::closeOutput() {
+    if (olf.is_open()) olf.close();
+    olf.clear();
+    pending.reset();
 }
 
 bool PC_DBxferFuncs::writeText(const char* text) {

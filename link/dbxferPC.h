@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <fstream>
 #include <iosfwd>
+#include <memory>
 #include <string>
 
 #include "dbxfer.h"
+#include "files.h"
 
 // The NDB files of a directory: first those matching "*.NDB", then those matching
 // "*NDB.TXT" (ordinary files, letters in either case, each group in the order the
@@ -46,18 +48,33 @@ class PC_DBxferFuncs : public DBxferABT {
     const std::uint8_t* GetMapData() override;
     bool SetHeader(const NAVdbHeader& header, DBxferFinInfoT& fin) override;
     bool SetPoints(const NAVdbPoint* points, int n) override;
+    // The map data is not kept: the update file holds the header and the points.
     bool SetMapData(const std::uint8_t* bytes, int n) override;
     void Finish(bool deleteFile) override;
+    // Gives the update file its name; until then it is "UpdateNN.NDB.part", removed when
+    // the database is abandoned (or this object goes) before it is complete.
+    bool Keep(DBxferFinInfoT& fin) override;
 
     // The file the last received database went to ("Update01.NDB", ...), empty before.
     const std::string& outputFileName() const { return outputName; }
 
+    // What was received into the file last kept.
+    struct SavedDatabase {
+        std::string path;  // in the form the user knows it by: "./Update01.NDB"
+        unsigned points = 0;
+        unsigned long mapBytes = 0;  // received, and not kept
+    };
+    // How many received databases have been kept as files, and the last of them.
+    unsigned filesSaved() const { return savedCount; }
+    const SavedDatabase& lastSaved() const { return saved; }
+
     // Received databases go to the first of Update01.NDB .. Update97.NDB that does not
-    // exist; an existing file is never overwritten.
+    // exist when the header arrives; when all exist, the database is refused.
     static constexpr int kMaxUpdateFiles = 97;
 
   private:
     bool writeText(const char* text);
+    void closeOutput();
 
     const std::array<std::string, NAVfileList::kMaxFiles>* m_PClist = nullptr;
     int listCount = 0;
@@ -66,7 +83,12 @@ class PC_DBxferFuncs : public DBxferABT {
     std::size_t bufferSize;
     NAVdbHeader header;
     std::string outputName;
+    // The update file while it is written: olf writes its temporary name.
+    std::unique_ptr<platform::PendingFile> pending;
     std::ofstream olf;
+    NAVdbHeader received;
+    unsigned savedCount = 0;
+    SavedDatabase saved;
     std::ostream& out;
     std::string directory;
 };

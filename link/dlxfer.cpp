@@ -29,6 +29,8 @@ void DataLogTransfer::resetTransfer() {
 void DataLogTransfer::reset() {
     resetTransfer();
     outcome = kNone;
+    transferDirection = IDLE;
+    progressTotal = progressDone = 0;
 }
 
 unsigned DataLogTransfer::progress() const {
@@ -73,7 +75,7 @@ void DataLogTransfer::handleMessage(std::size_t length) {
         case SEND_REQUEST:
             if (transferState != IDLE) return broken("SEND_REQUEST during a transfer", true);
             resetTransfer();
-            transferState = SENDING;
+            transferState = transferDirection = SENDING;
             if (!sendControl(ACK)) return broken("no room for the acknowledgement");
             // Nothing worth sending: say so instead of sending a header the other side
             // must refuse.
@@ -83,7 +85,7 @@ void DataLogTransfer::handleMessage(std::size_t length) {
             if (transferState != IDLE) return broken("RECEIVE_REQUEST during a transfer", true);
             log->reset();
             resetTransfer();
-            transferState = RECEIVING;
+            transferState = transferDirection = RECEIVING;
             progressTotal = progressDone = 0;
             if (!sendControl(ACK)) return broken("no room for the acknowledgement");
             return;
@@ -294,7 +296,7 @@ void DataLogTransfer::setChunkSize(std::size_t bytes) {
 bool DataLogTransfer::offerLog() {
     if (transferState != IDLE || !channel->out().isEmpty() || !haveLogToSend()) return false;
     reset();
-    transferState = SENDING;
+    transferState = transferDirection = SENDING;
     return sendControl(RECEIVE_REQUEST);
 }
 
@@ -302,7 +304,7 @@ bool DataLogTransfer::requestLog() {
     if (transferState != IDLE || !channel->out().isEmpty()) return false;
     reset();
     log->reset();
-    transferState = RECEIVING;
+    transferState = transferDirection = RECEIVING;
     progressTotal = progressDone = 0;
     return sendControl(SEND_REQUEST);
 }

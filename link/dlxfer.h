@@ -92,7 +92,11 @@ class DataLogTransfer {
     // Whether the log arrived and was stored here, or went whole to the other side and
     // was acknowledged there. Meaningful in FINISHED.
     bool succeeded() const { return outcome == kSucceeded; }
-    // Back to IDLE for the next transfer (the driver calls it after FINISHED).
+    // Which way the transfer under way goes: SENDING (this side's log goes to the other
+    // side) or RECEIVING, from the request to reset(); IDLE when there is none.
+    StateT direction() const { return transferDirection; }
+    // Back to IDLE for the next transfer (the driver calls it after FINISHED); progress()
+    // starts again from 0.
     void reset();
     // Channel 1's output is empty and the last message sent has been acknowledged.
     bool okToSend() const;
@@ -145,6 +149,7 @@ class DataLogTransfer {
     std::function<void()> callback;
     std::size_t chunkSize = kChunkSize;
     OutcomeT outcome = kNone;
+    StateT transferDirection = IDLE;
     // This side has sent its whole log (the last chunk may await its acknowledgement).
     bool allSent = false;
 };

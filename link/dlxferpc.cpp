@@ -1,5 +1,6 @@
 #include "dlxferpc.h"
 
+#include <filesystem>
 #include <utility>
 
 #include "strprintf.h"
@@ -40,6 +41,8 @@ bool PC_DLxferFuncs::LogReceived(loggerFilePC& log, const std::function<void()>&
         Write_DOS_IGC_File file(folder + name);
         if (log.writeIGC(file, callback)) {
             lastFile = name;
+            lastFlight = n;
+            ++savedCount;
             report = strprintf("Flight Log is saved as file\n\n=%s=\n\non the PC.", name.c_str());
             if (const unsigned cut = log.eventTextsCut())
                 report +=
@@ -56,4 +59,10 @@ bool PC_DLxferFuncs::LogReceived(loggerFilePC& log, const std::function<void()>&
     report = strprintf("No free IGC file name on the PC: %s to %s exist !",
                        log.igcFileName(1).c_str(), log.igcFileName(kMaxFlightNumber).c_str());
     return false;
+}
+
+std::string PC_DLxferFuncs::lastFileShown() const {
+    if (lastFile.empty()) return lastFile;
+    // The folder ends in its separator already; the current one is named as ".".
+    return folder.empty() ? (std::filesystem::path(".") / lastFile).string() : folder + lastFile;
 }

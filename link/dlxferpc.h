@@ -39,9 +39,16 @@ class PC_DLxferFuncs : public DLxferABT {
     const std::string& lastFileName() const { return lastFile; }
     // The path of the last file written.
     std::string lastFilePath() const { return lastFile.empty() ? lastFile : folder + lastFile; }
+    // The same as the user knows it, with its folder: "./37FQ0421.IGC".
+    std::string lastFileShown() const;
+    // The flight number in the last file's name (1..35), and how many files were written.
+    int lastFlightNumber() const { return lastFlight; }
+    unsigned filesSaved() const { return savedCount; }
 
   private:
     std::string folder;
     std::function<platform::DiskSpace()> freeSpace;
     std::string lastFile;
+    int lastFlight = 0;
+    unsigned savedCount = 0;
 };

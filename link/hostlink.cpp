@@ -152,16 +152,27 @@ bool HostLink::FindNAV() {
     if (!anyPortOpened) throw HostLinkError("No available COM ports located in this computer");
     // Something is there but did not answer: the search starts over until the user stops it.
     scanIndex = 0;
+    ++searchRounds;
     return false;
 }
 
 // Greets port p at each NMEA rate; true, with the port left open at that rate, when the
-// instrument answers.
+// instrument answers. Each rate tried is one line, so that a search of ports that do not
+// answer (up to 100 x 750 ms each) shows what it is doing; a port that cannot be opened is
+// named once, in the first round.
 bool HostLink::greetPort(std::int32_t p) {
     for (std::uint32_t rate : kNmeaRates) {
         nmeaBaud = rate;
-        if (!portRef.open(p, rate)) continue;
+        if (!portRef.open(p, rate)) {
+            if (searchRounds == 0 && rate == kNmeaRates[0]) {
+                const std::string why = portRef.openFailure();
+                out << "Searching "
+                    << (why.empty() ? portRef.portLabel(p) + ": cannot be opened" : why) << "\n";
+            }
+            continue;
+        }
         anyPortOpened = true;
+        out << "Searching " << portRef.portLabel(p) << " at " << rate << " bit/s: " << std::flush;
         sendText(greeting());
         portRef.waitForTXcomplete();
         std::uint8_t reply[kReplyMax];
@@ -169,9 +180,11 @@ bool HostLink::greetPort(std::int32_t p) {
         const std::string_view text(reinterpret_cast<const char*>(reply), n);
         if (text.find(kReplyMark) != std::string_view::npos) {
             portIndex = p;
+            out << "the VK40 answered\n";
             out << "Found VK40 connected to " << portRef.portLabel(p) << ".\n";
             return true;
         }
+        out << (n > 0 ? "an answer, but not from a VK40\n" : "no answer\n");
         if (debug) {
             if (n > 0)
                 out << "HostLink::FindNAV: " << portRef.portLabel(p)

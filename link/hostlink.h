@@ -13,9 +13,10 @@
 // States and their texts: 0 "Searching", 1 "Trying to Connect", 2 "Link is Active",
 // 3 "Link is Disconnected" (the end: the instrument stopped the link, or the user asked to
 // stop). 20 s without a good frame from the instrument take an active link back to
-// "Trying to Connect". A stop sends the link's stop frame (when up) and the trailer
-// "0123456789abcdef" with a zero byte, so that an instrument still listening for a
-// sentence is not left waiting in the middle of one.
+// "Trying to Connect". The search tells each port and rate it tries, one line each
+// ("Searching COM3 at 4800 bit/s: no answer"). A stop sends the link's stop frame (when
+// up) and the trailer "0123456789abcdef" with a zero byte, so that an instrument still
+// listening for a sentence is not left waiting in the middle of one.
 //
 // The port, the multiplexer and the channel services belong to the caller. Failures that
 // end the program throw HostLinkError with its text; messages go to the given stream.
@@ -125,6 +126,7 @@ class HostLink {
     std::uint32_t nmeaBaud = 0;
     std::int32_t scanIndex = 0;
     bool anyPortOpened = false;
+    std::uint32_t searchRounds = 0;  // rounds of all eight ports finished
     std::int64_t lastStartTime = 0;
     std::uint32_t startSentences = 0;
 

@@ -125,6 +125,14 @@ struct IgcLoadState {
     loggerFixSet fix;
 };
 
+[[noreturn]] void noLog(const std::string& path, const std::string& why) {
+    throw LogFileError(path + " holds no flight log: " + why);
+}
+
+[[noreturn]] void cannotLoad(const std::string& path, const std::string& why) {
+    throw LogFileError("Can't load flight log file " + path + ": " + why);
+}
+
 std::string noRoom(const loggerFile& log) {
     return strprintf("the log does not fit the buffer of %zu bytes", log.capacity());
 }
@@ -253,78 +261,83 @@ bool loggerFilePC::setEvents(std::uint32_t numberOfEvents, std::uint32_t eventsL
 }
 
 bool loggerFilePC::load(const std::string& path, bool binary, std::ostream& messages) {
-    fileHeader = loggerFile_header{};
-    clearStorage();
-    FilePtr file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) {
-        messages << "loggerFilePC constructor failed to open " << path << "\n";
+    try {
+        read(path, binary, messages);
+        return true;
+    } catch (const LogFileError& e) {
+        messages << e.what() << "\n";
         return false;
     }
-    const bool loaded =
-        binary ? loadBinary(file.get(), path, messages) : loadIGC(file.get(), messages);
-    if (!loaded) {
+}
+
+void loggerFilePC::read(const std::string& path, bool binary, std::ostream& messages) {
+    fileHeader = loggerFile_header{};
+    clearStorage();
+    const std::string unreadable = platform::unreadableReason(path);
+    if (!unreadable.empty())
+        throw LogFileError("Can't open flight log file " + path + ": " + unreadable);
+    FilePtr file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file)
+        throw LogFileError("Can't open flight log file " + path + ": " + std::strerror(errno));
+    try {
+        if (binary)
+            loadBinary(file.get(), path);
+        else
+            loadIGC(file.get(), path, messages);
+    } catch (const LogFileError&) {
         fileHeader = loggerFile_header{};
         clearStorage();
+        throw;
     }
-    return loaded;
 }
 
 // A binary log file is exactly the header, the fix storage and the event storage.
-bool loggerFilePC::loadBinary(std::FILE* file, const std::string& path, std::ostream& messages) {
-    const std::string who = "loggerFilePC(" + path + "):";
+void loggerFilePC::loadBinary(std::FILE* file, const std::string& path) {
     loggerFile_header h;
-    if (std::fread(&h, sizeof h, 1, file) != 1) {
-        messages << who << " file too short for a log header\n";
-        return false;
-    }
-    if (h.magicNumber != loggerFile_header::kMagicNumber) {
-        messages << who << " header.magicNumber " << h.magicNumber << " != "
-                 << " kMagicNumber " << loggerFile_header::kMagicNumber << "\n";
-        return false;
-    }
-    if (h.versionNumber != loggerFile_header::kVersionNumber) {
-        messages << who << " header.versionNumber " << h.versionNumber << " != "
-                 << " kVersionNumber " << loggerFile_header::kVersionNumber << "\n";
-        return false;
-    }
-    if (h.fixType > kCompassFix) {
-        messages << who << " fix type invalid = " << int(h.fixType) << "\n";
-        return false;
-    }
+    const std::size_t got = std::fread(&h, 1, sizeof h, file);
+    if (got == 0) noLog(path, "the file is empty");
+    if (got != sizeof h) noLog(path, "the file is too short for a log header");
+    if (h.magicNumber != loggerFile_header::kMagicNumber)
+        noLog(path, strprintf("it is not a binary log file (magic number %u, not %u)",
+                              unsigned(h.magicNumber), unsigned(loggerFile_header::kMagicNumber)));
+    if (h.versionNumber != loggerFile_header::kVersionNumber)
+        cannotLoad(path, strprintf("log format version %u, where this program reads version %u",
+                                   unsigned(h.versionNumber),
+                                   unsigned(loggerFile_header::kVersionNumber)));
+    if (h.fixType > kCompassFix) cannotLoad(path, strprintf("fix type %u unknown", h.fixType));
     const std::uint64_t total = std::uint64_t(h.fixesLength) + h.eventsLength;
-    if (total > capacity()) {
-        messages << who << " fix and event storage of " << total
-                 << " bytes do not fit the buffer of " << capacity() << " bytes\n";
-        return false;
-    }
+    if (total > capacity())
+        cannotLoad(path, strprintf("fix and event storage of %llu bytes do not fit the buffer of "
+                                   "%zu bytes",
+                                   static_cast<unsigned long long>(total), capacity()));
     fileHeader = h;
     if (!setFixes(h.fixType, h.numberOfFixes, 0) || !setEvents(h.numberOfEvents, h.eventsLength) ||
         !setFixes(h.fixType, h.numberOfFixes, h.fixesLength))
-        return false;
+        cannotLoad(path, "the header's storage lengths do not fit the buffer");
     if (std::fread(fixStorage(), 1, h.fixesLength, file) != h.fixesLength ||
-        std::fread(eventStorage(), 1, h.eventsLength, file) != h.eventsLength) {
-        messages << who << " the file ends inside the fix and event storage\n";
-        return false;
-    }
+        std::fread(eventStorage(), 1, h.eventsLength, file) != h.eventsLength)
+        cannotLoad(path, "the file ends inside the fix and event storage");
     const std::string problem = checkStorage();
-    if (!problem.empty()) {
-        messages << who << " " << problem << "\n";
-        return false;
-    }
-    return true;
+    if (!problem.empty()) cannotLoad(path, problem);
 }
 
-bool loggerFilePC::loadIGC(std::FILE* file, std::ostream& messages) {
+void loggerFilePC::loadIGC(std::FILE* file, const std::string& path, std::ostream& messages) {
     fileHeader.magicNumber = loggerFile_header::kMagicNumber;
     fileHeader.versionNumber = loggerFile_header::kVersionNumber;
     IgcLoadState st;
     std::string line;
-    for (unsigned number = 1; readLine(file, line); ++number) {
-        if (line.size() > kMaxLine) {
-            messages << "loggerFile: line " << number << " is longer than 99 characters\n";
-            return false;
-        }
-        if (line.empty() || line[0] == 'L') continue;
+    bool anyLine = false;
+    unsigned number = 1;
+    for (; readLine(file, line); ++number) {
+        if (line.size() > kMaxLine)
+            cannotLoad(path, strprintf("line %u is longer than 99 characters", number));
+        if (line.empty()) continue;
+        // Every IGC file starts with its A record: a file that does not is another kind
+        // of file, whose lines would only give a warning each.
+        if (!anyLine && line[0] != 'A')
+            noLog(path, "it is not an IGC file (it starts with no A record)");
+        anyLine = true;
+        if (line[0] == 'L') continue;
         const std::string problem = [&]() -> std::string {
             switch (line[0]) {
                 case 'A':
@@ -345,16 +358,10 @@ bool loggerFilePC::loadIGC(std::FILE* file, std::ostream& messages) {
                     return {};
             }
         }();
-        if (!problem.empty()) {
-            messages << "loggerFile: " << problem << " (line " << number << ")\n";
-            return false;
-        }
+        if (!problem.empty()) cannotLoad(path, strprintf("line %u: ", number) + problem);
     }
-    if (std::ferror(file)) {
-        messages << "loggerFile: read error\n";
-        return false;
-    }
-    return true;
+    if (std::ferror(file)) cannotLoad(path, std::strerror(errno));
+    if (!anyLine) noLog(path, number == 1 ? "the file is empty" : "it has no IGC records");
 }
 
 // --- IGC file ------------------------------------------------------------------------------

@@ -3,9 +3,9 @@
 // loggerFilePC is the log the link program holds: the one it receives from the
 // instrument, or one it loads from a file to send back. Loading reads a binary log file
 // (the header, the fix storage, the event storage, as they travel on the link) or an IGC
-// file of the form writeIGC writes. Messages about the file go to a stream (standard
-// error in the programs); a file that cannot be taken whole fails the load and leaves the
-// log empty.
+// file of the form writeIGC writes. Warnings about lines it passes over go to a stream
+// (standard error in the programs); a file that cannot be taken whole fails the load,
+// with one line that names the file and says why, and leaves the log empty.
 //
 // Write_DOS_IGC_File writes the lines of writeIGC to a file, each ending in CR LF. The
 // lines go to "<name>.part" first; the file gets its name only when it is complete, and
@@ -15,10 +15,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 
 #include "logger.h"
 #include "outputIGC_base.h"
+
+// A log file that cannot be loaded. what() is one line that names the file as it was
+// given: "Can't open flight log file x.igc: No such file or directory", "x.igc holds no
+// flight log: the file is empty", "Can't load flight log file x.igc: line 5: ...".
+class LogFileError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
 
 class loggerFilePC : public loggerFile {
   public:
@@ -34,14 +43,18 @@ class loggerFilePC : public loggerFile {
     bool setFixes(std::uint8_t fixType, std::uint32_t numberOfFixes, std::uint32_t fixesLength);
     bool setEvents(std::uint32_t numberOfEvents, std::uint32_t eventsLength);
 
-    // Loads a binary log file (binary) or an IGC file. Messages go to `messages`. False
-    // when the file cannot be opened or does not hold a log this buffer can take whole;
-    // the log is then empty.
+    // Loads a binary log file (binary) or an IGC file; warnings go to `messages`. Throws
+    // LogFileError when the file cannot be opened, is empty, is not a log of that kind
+    // (an IGC file starts with its A record), or holds a log this buffer cannot take
+    // whole; the log is then empty.
+    void read(const std::string& path, bool binary, std::ostream& messages = std::cerr);
+    // The same, with the error's line written to `messages` and false instead of the
+    // exception.
     bool load(const std::string& path, bool binary, std::ostream& messages = std::cerr);
 
   private:
-    bool loadBinary(std::FILE* file, const std::string& path, std::ostream& messages);
-    bool loadIGC(std::FILE* file, std::ostream& messages);
+    void loadBinary(std::FILE* file, const std::string& path);
+    void loadIGC(std::FILE* file, const std::string& path, std::ostream& messages);
 };
 
 class Write_DOS_IGC_File : public outputIGC_base {

@@ -1,5 +1,6 @@
-// xfer32: the link program (see xfer32run.h). Exit code 0 when the link ends, -1 when no
-// port can be used; assertion failures end it with 1.
+// xfer32: the link program (see xfer32run.h). Exit code 0 when the link ends, 2 when the
+// log file to load cannot be, -1 when no port can be used; assertion failures end it
+// with 1.
 #include <iostream>
 #include <string>
 #include <vector>

@@ -62,6 +62,12 @@ bool xfer32AsksHelp(const std::vector<std::string>& args) {
     return (!first.empty() && first[0] == '?') || (first.size() > 1 && first[1] == '?');
 }
 
+bool xfer32AsksFullHelp(const std::vector<std::string>& args) {
+    for (const std::string& arg : args)
+        if (arg == "--help" || arg == "-h" || arg == "-H") return true;
+    return false;
+}
+
 bool parseXfer32Args(const std::vector<std::string>& args, Xfer32Options& options,
                      std::ostream& out) {
     for (const std::string& arg : args) {
@@ -81,10 +87,17 @@ void printXfer32Usage(std::ostream& out) {
            "   -?    display this help text.\n"
            "   -1    use serial port COM1 (default is auto-detect COM port)\n"
            "   -n    use serial port COMn...\n"
+           "   -dE   change to drive E (for NDB and IGC files).\n"
+           "For example, to use COM2, type:\n"
+           "    XFER32 -2\n"
+           "More options:\n"
+           "   -1 .. -8    use COM1 .. COM8 instead of searching them all for the VK40\n"
            "   -p<device>  use this serial device, for example -p"
         << platform::serialDeviceExample()
         << "\n"
-           "   -dE   change to drive E (for NDB and IGC files).\n"
-           "For example, to use COM2, type:\n"
-           "    XFER32 -2\n";
+           "   -iFILE      load this IGC file as the flight log the PC holds, and show its header\n"
+           "   -bFILE      the same for a binary log file\n"
+           "   -z          debug output: the NDB files found, what other ports answered,\n"
+           "               the VK40's diagnostic texts\n"
+           "   -h, --help  display this help text and exit\n";
 }

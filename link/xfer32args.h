@@ -7,7 +7,8 @@
 //   -b<path>      load this binary log file as the flight log the PC holds
 //   -z            debug output
 //   -? or ?       the usage text (as the first or second character of the first argument
-//                 it is shown before anything else is looked at)
+//                 it is shown before anything else is looked at), then a wait for a key
+//   --help, -h    the same text without the wait, as the whole of any argument
 // Option letters are read in either case; the rest of an argument (a path) as it stands.
 #pragma once
 
@@ -26,6 +27,8 @@ struct Xfer32Options {
 
 // Whether the first argument asks for the usage text before anything else.
 bool xfer32AsksHelp(const std::vector<std::string>& args);
+// Whether an argument is "--help", "-h" or "-H": the usage text, and nothing else is done.
+bool xfer32AsksFullHelp(const std::vector<std::string>& args);
 
 // Reads the command line into `options`, changing the drive on -d. False when the usage
 // text is to be shown; a bad argument has then been reported on `out`
@@ -33,5 +36,6 @@ bool xfer32AsksHelp(const std::vector<std::string>& args);
 bool parseXfer32Args(const std::vector<std::string>& args, Xfer32Options& options,
                      std::ostream& out);
 
-// The usage text, one line each, without the closing "Press any key to exit...".
+// The usage text, one line each, without the closing "Press any key to exit...": the
+// program's documented lines first, as they always were, then the options they leave out.
 void printXfer32Usage(std::ostream& out);

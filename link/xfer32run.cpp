@@ -16,12 +16,15 @@
 #include "pclmulti.h"
 #include "strprintf.h"
 #include "xfer32args.h"
+#include "xfer32report.h"
 
 namespace {
 
 constexpr int kVersionMajor = 2;
 constexpr int kVersionMinor = 10;
 constexpr int kEscape = 27;
+// A log file named with -i or -b that cannot be loaded.
+constexpr int kFileErrorExit = 2;
 // Windows announces a function key with 0 and a cursor or editing key with 0xE0, each
 // followed by the key's code.
 constexpr int kFunctionKeyPrefix = 0;
@@ -46,21 +49,29 @@ class LinkProgram {
     // The loop until the link ends; throws what the host link throws.
     void run();
     bool stopRequested() const { return stop; }
-    // Loads the log file named on the command line; false after "Load Error".
+    // Loads the log file named on the command line; false after the reason and "Load
+    // Error".
     bool loadLog(const Xfer32Options& options);
 
   private:
     void listFiles();
     void readKeys();
+    void showState();
     void showVersion();
     void showDiagnostics();
     void showFlightLog();
+    void showFlightLogSaved();
     void offerFileList();
     void showDatabase();
+    void showDatabaseStart();
+    void showDatabaseSaved();
+    void showDatabaseDone();
+    std::string offeredFile(std::uint16_t index) const;
 
     Xfer32Env& env;
     std::ostream& out;
     const bool debug;
+    const std::string logPath;
     PCLmultiplexer mux;
     // The flight log and the database each have a buffer of their own: the instrument may
     // offer its log while it asks for a file, and a log arriving in the buffer an upload
@@ -80,14 +91,22 @@ class LinkProgram {
     bool versionShown = false;
     bool wantsHeaderV1 = false;
     bool listSent = false;
+    bool nmeaWarned = false;
     unsigned lastLogProgress = 0;
     int lastDbProgress = 0;
+    // What has been said already: the direction of the transfer under way, and the count
+    // of files saved.
+    DataLogTransfer::StateT shownLogDirection = DataLogTransfer::IDLE;
+    DBxfer::StateT shownDbDirection = DBxfer::kIdle;
+    unsigned shownLogFiles = 0;
+    unsigned shownDbFiles = 0;
 };
 
 LinkProgram::LinkProgram(Xfer32Env& env, const Xfer32Options& options)
     : env(env),
       out(env.out),
       debug(options.debug),
+      logPath(options.logPath),
       mux(env.clock),
       logBuffer(kDatabaseBufferSize),
       dbBuffer(kDatabaseBufferSize),
@@ -118,8 +137,11 @@ void LinkProgram::listFiles() {
 
 bool LinkProgram::loadLog(const Xfer32Options& options) {
     if (options.logPath.empty()) return true;
-    if (!log.load(options.logPath, options.logBinary, env.err)) {
-        out << "Load Error\n";
+    try {
+        log.read(options.logPath, options.logBinary, env.err);
+    } catch (const LogFileError& e) {
+        out << "XFER32: " << e.what() << "\n"
+            << "Load Error\n";
         return false;
     }
     printLogHeader(out, log.header());
@@ -129,11 +151,12 @@ bool LinkProgram::loadLog(const Xfer32Options& options) {
 
 void LinkProgram::run() {
     const bool keyboard = env.console.hasKeyboard();
+    // The search of the first port takes a while: say what is going on before it.
+    if (host->port() < 0) showState();
     for (;;) {
         readKeys();
         if (!host->timeSlice(stop)) break;
-        if (const char* text = host->stateChangeText())
-            out << "=== Link State: " << text << " ===\n";
+        showState();
         showVersion();
         showDiagnostics();
         showFlightLog();
@@ -151,6 +174,19 @@ void LinkProgram::run() {
 void LinkProgram::readKeys() {
     if (!env.console.keyPressed()) return;
     if (xfer32StopKey(env.console.readKey(), env.console)) stop = true;
+}
+
+void LinkProgram::showState() {
+    const char* text = host->stateChangeText();
+    if (text == nullptr) return;
+    out << "=== Link State: " << text << " ===\n";
+    // The instrument hears the greeting and the start sentence only as an NMEA port: worth
+    // saying while it is being looked for, not once it has been found.
+    const HostLink::StateT state = host->currentState();
+    if (!nmeaWarned && (state == HostLink::kSearching || state == HostLink::kTryingToConnect))
+        out << "XFER32: ** Warning **  GPS option must be selected with GPS mode 'NMEA' !\n"
+            << "XFER32: ** Warning **  NMEA baud rate must be set to 4800 or 19200 !\n";
+    nmeaWarned = true;
 }
 
 void LinkProgram::showVersion() {
@@ -176,20 +212,30 @@ void LinkProgram::showDiagnostics() {
 }
 
 void LinkProgram::showFlightLog() {
+    const DataLogTransfer::StateT direction = logTransfer.direction();
+    if (direction != shownLogDirection && direction != DataLogTransfer::IDLE)
+        out << flightLogStartLine(direction, logPath) << "\n";
+    shownLogDirection = direction;
     if (logTransfer.state() == DataLogTransfer::FINISHED) {
-        const char* report = logTransfer.reportText();
-        if (*report != '\0')
-            out << "Flight Log Transfer Finished: " << report << "\n";
-        else
-            out << "Flight Log Transfer Finished\n";
+        showFlightLogSaved();
+        out << flightLogFinishedLine(logTransfer.reportText()) << "\n";
         logTransfer.reset();
+        shownLogDirection = DataLogTransfer::IDLE;
         lastLogProgress = 0;
         return;
     }
     const unsigned progress = logTransfer.progress();
-    if (progress == lastLogProgress) return;
-    out << "Flight Log Transfer %" << progress << " Complete..\n";
-    lastLogProgress = progress;
+    if (progress != lastLogProgress) {
+        out << "Flight Log Transfer %" << progress << " Complete..\n";
+        lastLogProgress = progress;
+    }
+    showFlightLogSaved();
+}
+
+void LinkProgram::showFlightLogSaved() {
+    if (logStore.filesSaved() == shownLogFiles) return;
+    shownLogFiles = logStore.filesSaved();
+    out << flightLogSavedLine(logStore.lastFlightNumber(), logStore.lastFileShown()) << "\n";
 }
 
 void LinkProgram::offerFileList() {
@@ -206,19 +252,51 @@ void LinkProgram::showDatabase() {
     // Software before 2.04 takes the 96-byte header and no map data, in every transfer
     // of the run (a transfer's reset forgets it).
     if (wantsHeaderV1 && dbTransfer.state() == DBxfer::kIdle) dbTransfer.setUseHeaderV1(true);
+    showDatabaseStart();
     if (dbTransfer.state() == DBxfer::kDone) {
-        const DBxferFinInfoT& fin = dbTransfer.finInfo();
-        const std::string text(fin.textView());
-        out << "Database Transfer completed: code=" << int(fin.code)
-            << ", text=" << (text.empty() ? "(none)" : text) << "\n";
-        dbTransfer.reset();
-        lastDbProgress = 0;
+        showDatabaseSaved();
+        showDatabaseDone();
         return;
     }
     const int progress = dbTransfer.progress();
-    if (progress <= 0 || progress == lastDbProgress) return;
-    out << "Database Transfer %" << progress << " Complete..\n";
-    lastDbProgress = progress;
+    if (progress > 0 && progress != lastDbProgress) {
+        out << "Database Transfer %" << progress << " Complete..\n";
+        lastDbProgress = progress;
+    }
+    showDatabaseSaved();
+}
+
+void LinkProgram::showDatabaseSaved() {
+    if (dbStore.filesSaved() == shownDbFiles) return;
+    shownDbFiles = dbStore.filesSaved();
+    out << databaseSavedLine(dbStore.lastSaved()) << "\n";
+}
+
+void LinkProgram::showDatabaseStart() {
+    const DBxfer::StateT direction = dbTransfer.direction();
+    if (direction != shownDbDirection && direction != DBxfer::kIdle)
+        out << databaseStartLine(direction, offeredFile(dbTransfer.requestedIndex()),
+                                 dbTransfer.requestedIndex())
+            << "\n";
+    shownDbDirection = direction;
+}
+
+void LinkProgram::showDatabaseDone() {
+    const DBxferFinInfoT& fin = dbTransfer.finInfo();
+    const std::string text(fin.textView());
+    out << "Database Transfer completed: code=" << int(fin.code)
+        << ", text=" << (text.empty() ? "(none)" : text) << "\n"
+        << completionMeaning(fin.code, dbTransfer.direction(),
+                             offeredFile(dbTransfer.requestedIndex()))
+        << "\n";
+    dbTransfer.reset();
+    shownDbDirection = DBxfer::kIdle;
+    lastDbProgress = 0;
+}
+
+// The file of the list the instrument was offered, by its index there; "" for none.
+std::string LinkProgram::offeredFile(std::uint16_t index) const {
+    return index < files.m_cnt ? files.m_PClist[index] : std::string();
 }
 
 int runSession(const std::vector<std::string>& args, Xfer32Env& env) {
@@ -227,9 +305,7 @@ int runSession(const std::vector<std::string>& args, Xfer32Env& env) {
     std::unique_ptr<LinkProgram> program;
     try {
         program = std::make_unique<LinkProgram>(env, options);
-        if (!program->loadLog(options)) return 0;
-        env.out << "XFER32: ** Warning **  GPS option must be selected with GPS mode 'NMEA' !\n"
-                << "XFER32: ** Warning **  NMEA baud rate must be set to 4800 or 19200 !\n";
+        if (!program->loadLog(options)) return kFileErrorExit;
         program->run();
         return 0;
     } catch (const std::bad_alloc&) {
@@ -251,6 +327,10 @@ int runXfer32(const std::vector<std::string>& args, Xfer32Env& env) {
     env.out << strprintf("XFER32: Version %d.%d\n", kVersionMajor, kVersionMinor)
             << "XFER32: Copyright (C) RAVO. All rights reserved.\n";
     if (xfer32AsksHelp(args)) return usage(env);
+    if (xfer32AsksFullHelp(args)) {
+        printXfer32Usage(env.out);
+        return 0;
+    }
     env.out << "XFER32: To stop this program, press the 'Esc' key\n"
             << "XFER32: For help, start this program by typing:     XFER32 -?\n";
     try {

@@ -7,8 +7,9 @@
 // most until the link's next timer falls due, so an idle link costs next to no
 // processor time while answers still come at once.
 //
-// Exit codes: 0 when the link ends, after the usage text, or when a log file cannot be
-// loaded; -1 when no port can be used (after "Press any key to exit...").
+// Exit codes: 0 when the link ends or after the usage text; 2 when the log file named
+// with -i or -b cannot be loaded (one line says why, then "Load Error"); -1 when no port
+// can be used (after "Press any key to exit...").
 #pragma once
 
 #include <iosfwd>

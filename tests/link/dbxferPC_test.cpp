@@ -220,13 +220,42 @@ TEST_F(PCDBxferFuncs, ADatabaseTooLargeForTheBufferIsRefusedBeforeAnyFile) {
     EXPECT_FALSE(std::filesystem::exists(dir / "Update01.NDB"));
 }
 
+// While it comes, the database is written under a temporary name; the update file gets
+// its name only when the database is whole, and then it is named as saved.
+TEST_F(PCDBxferFuncs, TheUpdateFileAppearsOnlyWhenTheDatabaseIsWhole) {
+    Received r = receivedDatabase(dir);
+    r.header.mapDataLength = 3000;
+    ASSERT_TRUE(funcs.SetHeader(r.header, fin));
+    ASSERT_TRUE(funcs.SetPoints(r.points.data(), 3));
+    EXPECT_FALSE(std::filesystem::exists(dir / "Update01.NDB"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "Update01.NDB.part"));
+    EXPECT_EQ(funcs.filesSaved(), 0u);
+    ASSERT_TRUE(funcs.Keep(fin));
+    EXPECT_TRUE(std::filesystem::exists(dir / "Update01.NDB"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "Update01.NDB.part"));
+    EXPECT_EQ(funcs.filesSaved(), 1u);
+    EXPECT_EQ(funcs.lastSaved().path, dir / "Update01.NDB");
+    EXPECT_EQ(funcs.lastSaved().points, 3u);
+    EXPECT_EQ(funcs.lastSaved().mapBytes, 3000u);
+}
+
+// Abandoned by the transfer, or left unfinished when the program ends: nothing stays.
 TEST_F(PCDBxferFuncs, AnAbandonedDatabaseLeavesNoFile) {
     const Received r = receivedDatabase(dir);
     ASSERT_TRUE(funcs.SetHeader(r.header, fin));
     ASSERT_TRUE(funcs.SetPoints(r.points.data(), 1));
     funcs.Finish(true);
-    EXPECT_FALSE(std::filesystem::exists(dir / "Update01.NDB"));
     EXPECT_FALSE(funcs.SetPoints(r.points.data(), 1));
+    {
+        PC_DBxferFuncs ending(buffer.data(), buffer.size(), out, dir.path());
+        ASSERT_TRUE(ending.SetHeader(r.header, fin));
+        ASSERT_TRUE(ending.SetPoints(r.points.data(), 1));
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"src.ndb"});
+    EXPECT_EQ(funcs.filesSaved(), 0u);
 }
 
 }  // namespace

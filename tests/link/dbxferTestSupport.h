@@ -100,12 +100,19 @@ class RecordingStore : public DBxferABT {
     void Finish(bool deleteFile) override {
         calls.push_back(deleteFile ? "Finish delete" : "Finish keep");
     }
+    bool Keep(DBxferFinInfoT& fin) override {
+        if (!keepFails) return DBxferABT::Keep(fin);
+        calls.push_back("Keep failed");
+        fin.set(kFinStoreFailed, "Can't save Update01.NDB: No space left on device");
+        return false;
+    }
 
     Database db;
     Database received{0, 0};
     bool headerAvailable = true;
     bool acceptHeader = true;
     bool acceptPoints = true;
+    bool keepFails = false;
     std::vector<std::string> calls;
 };
 

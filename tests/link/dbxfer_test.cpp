@@ -428,7 +428,7 @@ TEST(DBxferFins, AFinOfTheWrongLengthEndsTheTransfer) {
     EXPECT_EQ(pc.xfer.state(), DBxfer::kDone);
 }
 
-TEST(DBxferStore, RefusedHeaderAndFailedPointsEndWithCodeOne) {
+TEST(DBxferStore, RefusedHeaderFailedPointsAndAFileNotKeptEndWithCodeOne) {
     {
         Side pc(Database(0, 0));
         pc.store.acceptHeader = false;
@@ -448,6 +448,19 @@ TEST(DBxferStore, RefusedHeaderAndFailedPointsEndWithCodeOne) {
         ASSERT_EQ(describe(fin), "fin 1");
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(&fin[2])), "SetPoints Failed");
         EXPECT_EQ(pc.store.calls.back(), "Finish delete");
+    }
+    {
+        // Every point arrived, but the file could not be given its name.
+        Side pc(Database(0, 0));
+        pc.store.keepFails = true;
+        startReceiving(pc, 3, 0);
+        pc.ch.deliver(pointsMessage({}, 3));
+        EXPECT_EQ(describe(pc.next()), "type 6 of 1") << "the points are acknowledged";
+        const Bytes fin = pc.next();
+        ASSERT_EQ(describe(fin), "fin 1");
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&fin[2])),
+                  "Can't save Update01.NDB: No space left on device");
+        EXPECT_EQ(pc.store.calls.back(), "Keep failed");
     }
 }
 

@@ -106,7 +106,14 @@ TEST_F(HostLinkTest, SearchFindsTheInstrumentOnTheThirdPortAtItsSecondRate) {
     EXPECT_STREQ(host->stateChangeText(), "Trying to Connect");
     EXPECT_EQ(host->port(), 2);
     EXPECT_EQ(host->nmeaRate(), 19200u);
-    EXPECT_EQ(out.str(), "Found VK40 connected to COM3.\n");
+    const std::string search =
+        "Searching COM1: cannot be opened\n"
+        "Searching COM2 at 4800 bit/s: no answer\n"
+        "Searching COM2 at 19200 bit/s: no answer\n"
+        "Searching COM3 at 4800 bit/s: no answer\n"
+        "Searching COM3 at 19200 bit/s: the VK40 answered\n"
+        "Found VK40 connected to COM3.\n";
+    EXPECT_EQ(out.str(), search);
 
     const std::string greeting =
         "$$$PRVO,Hello,Are You There*02123456789abcdef01" + std::string(1, '\0');
@@ -122,7 +129,7 @@ TEST_F(HostLinkTest, SearchFindsTheInstrumentOnTheThirdPortAtItsSecondRate) {
 
     ASSERT_TRUE(runToActive());
     EXPECT_THAT(instrument->heard, ElementsAre("greeting 19200", "start 19200"));
-    EXPECT_EQ(out.str(), "Found VK40 connected to COM3.\nVK40 PClink is active on COM3.\n");
+    EXPECT_EQ(out.str(), search + "VK40 PClink is active on COM3.\n");
     EXPECT_THAT(texts, ElementsAre("Link is Active"));
 }
 
@@ -140,8 +147,14 @@ TEST_F(HostLinkTest, AnAnswerWithoutHelloThereIsNotTheInstrument) {
     EXPECT_EQ(host->nmeaRate(), 4800u);
     // Bytes a terminal would act on are not passed to it.
     EXPECT_EQ(out.str(),
+              "Searching COM1 at 4800 bit/s: an answer, but not from a VK40\n"
               "HostLink::FindNAV: COM1 response: $GPRMC,.[2J,garbage..\n"
+              "Searching COM1 at 19200 bit/s: an answer, but not from a VK40\n"
               "HostLink::FindNAV: COM1 response: $GPRMC,.[2J,garbage..\n"
+              "Searching COM2: cannot be opened\n"
+              "Searching COM3: cannot be opened\n"
+              "Searching COM4: cannot be opened\n"
+              "Searching COM5 at 4800 bit/s: the VK40 answered\n"
               "Found VK40 connected to COM5.\n");
     ASSERT_TRUE(runToActive());
     EXPECT_THAT(instrument->heard, ElementsAre("greeting 4800", "start 4800"));
@@ -153,7 +166,9 @@ TEST_F(HostLinkTest, DebugNamesASilentPort) {
     ports->slots[1].kind = FakeComPorts::kInstrument;
     host->timeSlice(false);
     EXPECT_EQ(out.str(),
+              "Searching COM1 at 4800 bit/s: no answer\n"
               "HostLink::FindNAV: no response on COM1\n"
+              "Searching COM1 at 19200 bit/s: no answer\n"
               "HostLink::FindNAV: no response on COM1\n");
 }
 
@@ -175,6 +190,14 @@ TEST_F(HostLinkTest, PortsThatOpenButNeverAnswerAreSearchedAgain) {
         EXPECT_TRUE(host->timeSlice(false));
     EXPECT_EQ(host->currentState(), HostLink::kSearching);
     EXPECT_EQ(std::count(ports->events.begin(), ports->events.end(), "open COM8 4800"), 3);
+    // Every round says what it tries; the ports that are not there are named in the first.
+    std::string expected;
+    for (int p = 1; p < HostLink::kSearchPorts; ++p)
+        expected += "Searching COM" + std::to_string(p) + ": cannot be opened\n";
+    for (int round = 0; round < 3; ++round)
+        expected +=
+            "Searching COM8 at 4800 bit/s: no answer\nSearching COM8 at 19200 bit/s: no answer\n";
+    EXPECT_EQ(out.str(), expected);
 }
 
 TEST_F(HostLinkTest, NamedPortThatCannotOpenSaysWhy) {

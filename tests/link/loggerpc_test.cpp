@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "igcdigest.h"
 #include "logFixtures.h"
 #include "loggerpc.h"
@@ -22,6 +23,17 @@ void sign(loggerFilePC& log) {
     IGC_MD5_digest digest;
     ASSERT_TRUE(log.writeIGC(digest));
     std::copy(digest.digest().begin(), digest.digest().end(), log.header().securityCode);
+}
+
+// The line a load that fails gives; "" when it loads.
+std::string loadFailure(loggerFilePC& log, const std::string& path, bool binary,
+                        std::ostream& messages) {
+    try {
+        log.read(path, binary, messages);
+        return "";
+    } catch (const LogFileError& e) {
+        return e.what();
+    }
 }
 
 bool writeIGCFile(loggerFilePC& log, const std::string& name) {
@@ -107,40 +119,61 @@ TEST(loggerFilePCload, BinaryFilesThatCannotBeTaken) {
         for (std::uint8_t v : bytes) b[offset++] = static_cast<char>(v);
         return b;
     };
+    const std::string cannot = "Can't load flight log file x.bin: ";
+    const std::string noLog = "x.bin holds no flight log: ";
     const struct {
         const char* what;
         std::string bytes;
         std::string message;
     } cases[] = {
+        {"empty", "", noLog + "the file is empty"},
+        {"an IGC file", "AQRV00042RAVO VK-40\r\n" + std::string(200, 'B'),
+         noLog + "it is not a binary log file (magic number 20801, not 9713)"},
         {"magic", with(0, {0x34, 0x12}),
-         "loggerFilePC(x.bin): header.magicNumber 4660 !=  kMagicNumber 9713\n"},
+         noLog + "it is not a binary log file (magic number 4660, not 9713)"},
+        {"short header", good.substr(0, 100), noLog + "the file is too short for a log header"},
         {"version", with(2, {2, 0}),
-         "loggerFilePC(x.bin): header.versionNumber 2 !=  kVersionNumber 1\n"},
-        {"fix type", with(4, {3}), "loggerFilePC(x.bin): fix type invalid = 3\n"},
+         cannot + "log format version 2, where this program reads version 1"},
+        {"fix type", with(4, {3}), cannot + "fix type 3 unknown"},
         {"too large", with(9, {0xFF, 0xFF, 0x05, 0x00}),
-         "loggerFilePC(x.bin): fix and event storage of 393215 bytes do not fit the buffer of 4096 "
-         "bytes\n"},
+         cannot + "fix and event storage of 393215 bytes do not fit the buffer of 4096 bytes"},
         {"cut", good.substr(0, good.size() - 1),
-         "loggerFilePC(x.bin): the file ends inside the fix and event storage\n"},
-        {"short header", good.substr(0, 100),
-         "loggerFilePC(x.bin): file too short for a log header\n"},
-        {"damaged", with(121, {0x01}),
-         "loggerFilePC(x.bin): fix storage damaged at byte 0 of 19\n"},
+         cannot + "the file ends inside the fix and event storage"},
+        {"damaged", with(121, {0x01}), cannot + "fix storage damaged at byte 0 of 19"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         writeFile("x.bin", c.bytes);
         OwnedLog log(4096);
         std::ostringstream messages;
-        EXPECT_FALSE(log.log.load("x.bin", true, messages));
-        EXPECT_EQ(messages.str(), c.message);
+        EXPECT_EQ(loadFailure(log.log, "x.bin", true, messages), c.message);
+        EXPECT_EQ(messages.str(), "");
         EXPECT_EQ(log.log.fixesLength(), 0u);
         EXPECT_EQ(log.log.header().magicNumber, 0);
+        // The same line where a caller wants no exception.
+        EXPECT_FALSE(log.log.load("x.bin", true, messages));
+        EXPECT_EQ(messages.str(), c.message + "\n");
     }
-    OwnedLog log;
-    std::ostringstream messages;
-    EXPECT_FALSE(log.log.load("missing.bin", true, messages));
-    EXPECT_EQ(messages.str(), "loggerFilePC constructor failed to open missing.bin\n");
+}
+
+// What the system says about a file that cannot be opened, whichever kind of log it was
+// to be: the file is named as it was given.
+TEST(loggerFilePCload, FilesThatCannotBeOpenedAreNamedWithTheReason) {
+    ScratchFolder folder;
+    fs::create_directory("folder.igc");
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary);
+        OwnedLog log;
+        std::ostringstream messages;
+        EXPECT_EQ(
+            loadFailure(log.log, "missing.igc", binary, messages),
+            "Can't open flight log file missing.igc: " + platform::unreadableReason("missing.igc"));
+        EXPECT_EQ(
+            loadFailure(log.log, "folder.igc", binary, messages),
+            "Can't open flight log file folder.igc: " + platform::unreadableReason("folder.igc"));
+        EXPECT_EQ(messages.str(), "");
+    }
+    EXPECT_NE(platform::unreadableReason("folder.igc"), "");
 }
 
 const char* const kHead =
@@ -149,39 +182,50 @@ const char* const kHead =
 // Files the loader refuses whole, with the reason.
 TEST(loggerFilePCload, IgcFilesThatCannotBeTaken) {
     ScratchFolder folder;
+    const std::string cannot = "Can't load flight log file x.IGC: ";
     const struct {
         const char* what;
         std::string text;
         std::string message;
     } cases[] = {
-        {"E record without code", "E1200\r\n",
-         "loggerFile: E record without time and code: E1200 (line 5)\n"},
-        {"E record without time", "E12AB05PEVx\r\n",
-         "loggerFile: E record without time and code: E12AB05PEVx (line 5)\n"},
-        {"low pressure", "HFATS060000\r\n",
-         "loggerFile: initial pressure missing or not above 60000: HFATS060000 (line 5)\n"},
-        {"no pressure", "HFATSPRESSURE:\r\n",
-         "loggerFile: initial pressure missing or not above 60000: HFATSPRESSURE: (line 5)\n"},
-        {"short G", "GC3579E7ADE225D7570B425D61D38D0\r\n",
-         "loggerFile: G record is not 32 hexadecimal digits: GC3579E7ADE225D7570B425D61D38D0 (line "
-         "5)\n"},
-        {"G not hex", "GC3579E7ADE225D7570B425D61D38D0XY\r\n",
-         "loggerFile: G record is not 32 hexadecimal digits: GC3579E7ADE225D7570B425D61D38D0XY "
-         "(line 5)\n"},
-        {"long line", "L" + std::string(99, 'x') + "\r\n",
-         "loggerFile: line 5 is longer than 99 characters\n"},
-        {"I after B", "B1200045012400N01048600EA0052300561\r\nI043639ggH4042TAS4345GSP4648TRT\r\n",
-         "loggerFile: I record after the first fix: I043639ggH4042TAS4345GSP4648TRT (line 6)\n"},
-        {"full", "E120000PEV" + std::string(39, 'e') + "\r\n",
-         "loggerFile: the log does not fit the buffer of 40 bytes (line 5)\n"},
+        {"E record without code", kHead + std::string("E1200\r\n"),
+         cannot + "line 5: E record without time and code: E1200"},
+        {"E record without time", kHead + std::string("E12AB05PEVx\r\n"),
+         cannot + "line 5: E record without time and code: E12AB05PEVx"},
+        {"low pressure", kHead + std::string("HFATS060000\r\n"),
+         cannot + "line 5: initial pressure missing or not above 60000: HFATS060000"},
+        {"no pressure", kHead + std::string("HFATSPRESSURE:\r\n"),
+         cannot + "line 5: initial pressure missing or not above 60000: HFATSPRESSURE:"},
+        {"short G", kHead + std::string("GC3579E7ADE225D7570B425D61D38D0\r\n"),
+         cannot + "line 5: G record is not 32 hexadecimal digits: GC3579E7ADE225D7570B425D61D38D0"},
+        {"G not hex", kHead + std::string("GC3579E7ADE225D7570B425D61D38D0XY\r\n"),
+         cannot +
+             "line 5: G record is not 32 hexadecimal digits: GC3579E7ADE225D7570B425D61D38D0XY"},
+        {"long line", kHead + ("L" + std::string(99, 'x') + "\r\n"),
+         cannot + "line 5 is longer than 99 characters"},
+        {"I after B",
+         kHead + std::string(
+                     "B1200045012400N01048600EA0052300561\r\nI043639ggH4042TAS4345GSP4648TRT\r\n"),
+         cannot + "line 6: I record after the first fix: I043639ggH4042TAS4345GSP4648TRT"},
+        {"full", kHead + ("E120000PEV" + std::string(39, 'e') + "\r\n"),
+         cannot + "line 5: the log does not fit the buffer of 40 bytes"},
+        // Files that hold no log at all: no line is read as one.
+        {"empty", "", "x.IGC holds no flight log: the file is empty"},
+        {"empty lines", "\r\n\n", "x.IGC holds no flight log: it has no IGC records"},
+        {"an NDB file",
+         "V TORVEKNAV4\r\nH \"Area\", Timezone 1:00, Magvar 3.5, Home \"HOME\"\r\n"
+         "A 0123456789\r\n",
+         "x.IGC holds no flight log: it is not an IGC file (it starts with no A record)"},
+        {"an L record first", "LXCS comment\r\n" + std::string(kHead),
+         "x.IGC holds no flight log: it is not an IGC file (it starts with no A record)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        writeFile("x.IGC", kHead + c.text);
+        writeFile("x.IGC", c.text);
         OwnedLog log(40);
         std::ostringstream messages;
-        EXPECT_FALSE(log.log.load("x.IGC", false, messages));
-        EXPECT_EQ(messages.str(), c.message);
+        EXPECT_EQ(loadFailure(log.log, "x.IGC", false, messages), c.message);
+        EXPECT_EQ(messages.str(), "") << "no line is passed over with a warning";
         EXPECT_EQ(log.log.numberOfFixes() + log.log.numberOfEvents(), 0u);
         EXPECT_EQ(log.log.header().serialNumber, 0u);
     }

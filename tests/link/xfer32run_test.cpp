@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 
+#include "files.h"
 #include "hostlinkWorld.h"
 #include "linkPeer.h"
 #include "loggerpc.h"
@@ -20,77 +21,34 @@
 #include "simFlightLog.h"
 #include "testNdb.h"
 #include "vali.h"
+#include "xfer32Fixture.h"
 #include "xfer32World.h"
 
 using namespace linktest;
 
 namespace {
 
-const char* const kBanner =
-    "XFER32: Version 2.10\n"
-    "XFER32: Copyright (C) RAVO. All rights reserved.\n";
-const char* const kStopHint =
-    "XFER32: To stop this program, press the 'Esc' key\n"
-    "XFER32: For help, start this program by typing:     XFER32 -?\n";
-const std::string kUsage = std::string(
-                               "XFER32: Accepts optional command-line arguments as follows:\n"
-                               "   -?    display this help text.\n"
-                               "   -1    use serial port COM1 (default is auto-detect COM port)\n"
-                               "   -n    use serial port COMn...\n"
-                               "   -p<device>  use this serial device, for example -p") +
-                           platform::serialDeviceExample() +
-                           "\n"
-                           "   -dE   change to drive E (for NDB and IGC files).\n"
-                           "For example, to use COM2, type:\n"
-                           "    XFER32 -2\n"
-                           "Press any key to exit...\n";
-const char* const kWarnings =
-    "XFER32: ** Warning **  GPS option must be selected with GPS mode 'NMEA' !\n"
-    "XFER32: ** Warning **  NMEA baud rate must be set to 4800 or 19200 !\n";
-
-int countOf(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
-
-// The program in a scratch directory (its current directory while it runs), on the
-// world of xfer32World.h.
-class Xfer32Test : public ::testing::Test {
-  protected:
-    // `lineSeed` draws the line's faults.
-    explicit Xfer32Test(std::uint64_t lineSeed = 1)
-        : home(std::filesystem::current_path()), line(clock, lineSeed) {
-        std::filesystem::current_path(dir.path());
-    }
-    ~Xfer32Test() override { std::filesystem::current_path(home); }
-
-    // The instrument on port `index` (-1: no port at all), played by a LinkPeer.
-    void world(std::int32_t index, const LinkPeer::Options& o, bool othersSilent = false) {
-        if (index >= 0) peer = std::make_unique<LinkPeer>(line.b(), clock, o);
-        ports = std::make_unique<PeerPorts>(
-            clock, line.a(),
-            [this] {
-                if (peer) peer->timeSlice();
-            },
-            index, othersSilent);
-        ports->keyDue = [this] { return console.due(); };
-    }
-    int run(const std::vector<std::string>& args) {
-        if (!ports) world(-1, {});
-        Xfer32Env env{*ports, console, clock, out, err};
-        return runXfer32(args, env);
-    }
-
-    std::filesystem::path home;
-    memline::ScratchDir dir{"xfer32-test"};
-    platform::ManualClock clock;
-    memline::MemoryLine line;
-    std::unique_ptr<LinkPeer> peer;
-    std::unique_ptr<PeerPorts> ports;
-    ScriptedConsole console{clock};
-    std::ostringstream out, err;
-};
+// The documented usage text first, as it stands, then the options it leaves out.
+const std::string kHelp =
+    std::string(
+        "XFER32: Accepts optional command-line arguments as follows:\n"
+        "   -?    display this help text.\n"
+        "   -1    use serial port COM1 (default is auto-detect COM port)\n"
+        "   -n    use serial port COMn...\n"
+        "   -dE   change to drive E (for NDB and IGC files).\n"
+        "For example, to use COM2, type:\n"
+        "    XFER32 -2\n"
+        "More options:\n"
+        "   -1 .. -8    use COM1 .. COM8 instead of searching them all for the VK40\n"
+        "   -p<device>  use this serial device, for example -p") +
+    platform::serialDeviceExample() +
+    "\n"
+    "   -iFILE      load this IGC file as the flight log the PC holds, and show its header\n"
+    "   -bFILE      the same for a binary log file\n"
+    "   -z          debug output: the NDB files found, what other ports answered,\n"
+    "               the VK40's diagnostic texts\n"
+    "   -h, --help  display this help text and exit\n";
+const std::string kUsage = kHelp + "Press any key to exit...\n";
 
 TEST_F(Xfer32Test, CommandLinesThatEndInTheUsageText) {
     struct Case {
@@ -117,10 +75,29 @@ TEST_F(Xfer32Test, CommandLinesThatEndInTheUsageText) {
     EXPECT_TRUE(ports->opened.empty());
 }
 
+// --help and -h anywhere: the whole usage text on standard output and nothing else done,
+// not even a wait for a key.
+TEST_F(Xfer32Test, HelpOptionsPrintTheUsageAndDoNothingElse) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"},
+                                                 {"-h"},
+                                                 {"-H"},
+                                                 {"-1", "--help"},
+                                                 {"FOO", "-h"},
+                                                 {"-iNOSUCH.IGC", "-h"}}) {
+        SCOPED_TRACE(args[0]);
+        out.str("");
+        EXPECT_EQ(run(args), 0);
+        EXPECT_EQ(out.str(), kBanner + kHelp);
+    }
+    EXPECT_EQ(console.waitsForKey, 0u);
+    EXPECT_TRUE(ports->opened.empty());
+    EXPECT_EQ(err.str(), "");
+}
+
 TEST_F(Xfer32Test, NamedPortAndDriveAreTakenInAnyCase) {
     EXPECT_EQ(run({"-3", "-dC"}), -1);
     EXPECT_EQ(out.str(), std::string(kBanner) + kStopHint +
-                             "XFER32: 0 NDB files found in current directory\n" + kWarnings +
+                             "XFER32: 0 NDB files found in current directory\n"
                              "Fatal error: Can't open COM port specified\n"
                              "Press any key to exit...\n");
     EXPECT_EQ(ports->opened, std::vector<std::int32_t>{2});
@@ -132,18 +109,55 @@ TEST_F(Xfer32Test, NamedPortAndDriveAreTakenInAnyCase) {
 
 TEST_F(Xfer32Test, NoPortAtAll) {
     EXPECT_EQ(run({}), -1);
-    EXPECT_NE(out.str().find("=== Link State: Searching ===\n"
+    std::string search;
+    for (int p = 1; p <= 8; ++p)
+        search += "Searching COM" + std::to_string(p) + ": cannot be opened\n";
+    EXPECT_EQ(out.str(), std::string(kBanner) + kStopHint +
+                             "XFER32: 0 NDB files found in current directory\n"
+                             "=== Link State: Searching ===\n" +
+                             kWarnings + search +
                              "Fatal error: No available COM ports located in this computer\n"
-                             "Press any key to exit...\n"),
-              std::string::npos)
-        << out.str();
+                             "Press any key to exit...\n");
     EXPECT_EQ(ports->opened.size(), 16u) << "each of COM1..COM8 at both rates";
 }
 
+// A log file that cannot be loaded is one line that names it and says why, then the
+// documented "Load Error"; the program ends there with exit code 2, before any port.
 TEST_F(Xfer32Test, ALogFileThatCannotBeLoaded) {
-    EXPECT_EQ(run({"-iNOSUCH.IGC"}), 0);
-    EXPECT_EQ(out.str().substr(out.str().size() - 11), "Load Error\n");
+    std::filesystem::create_directory(dir / "folder.igc");
+    std::ofstream(dir / "empty.igc").flush();
+    testndb::writeNdb(dir / "AREA.NDB", 3, 0);
+    std::ofstream(dir / "flight.igc") << "AQRV00042RAVO VK-40\r\n" << std::string(200, 'B');
+    const std::string nameMissing = platform::unreadableReason("NOSUCH.IGC");
+    struct Case {
+        std::string arg;
+        std::string line;
+    };
+    for (const Case& c : {
+             Case{"-iNOSUCH.IGC", "Can't open flight log file NOSUCH.IGC: " + nameMissing},
+             Case{"-bNOSUCH.BIN", "Can't open flight log file NOSUCH.BIN: " + nameMissing},
+             Case{"-ifolder.igc", "Can't open flight log file folder.igc: " +
+                                      platform::unreadableReason("folder.igc")},
+             Case{"-iempty.igc", "empty.igc holds no flight log: the file is empty"},
+             Case{"-bempty.igc", "empty.igc holds no flight log: the file is empty"},
+             Case{"-iAREA.NDB",
+                  "AREA.NDB holds no flight log: it is not an IGC file (it starts with no A "
+                  "record)"},
+             Case{"-bflight.igc",
+                  "flight.igc holds no flight log: it is not a binary log file (magic number "
+                  "20801, not 9713)"},
+         }) {
+        SCOPED_TRACE(c.arg);
+        out.str("");
+        EXPECT_EQ(run({c.arg}), 2);
+        EXPECT_EQ(out.str(), std::string(kBanner) + kStopHint +
+                                 "XFER32: 1 NDB files found in current directory\n"
+                                 "XFER32: " +
+                                 c.line + "\nLoad Error\n");
+    }
+    EXPECT_EQ(err.str(), "");
     EXPECT_TRUE(ports->opened.empty());
+    EXPECT_EQ(console.waitsForKey, 0u);
 }
 
 TEST_F(Xfer32Test, DebugListsTheFiles) {
@@ -162,7 +176,12 @@ TEST_F(Xfer32Test, EscWhileSearchingEndsAtOnce) {
     console.press(1000, {27});
     EXPECT_EQ(run({}), 0);
     EXPECT_EQ(console.waitsForKey, 0u);
-    EXPECT_EQ(out.str().substr(out.str().size() - 30), "=== Link State: Searching ===\n");
+    // The search says what it tries from the start; the key ends it after that port.
+    const std::string text = out.str();
+    EXPECT_EQ(text.substr(text.find("=== Link State")),
+              "=== Link State: Searching ===\n" + std::string(kWarnings) +
+                  "Searching COM1 at 4800 bit/s: no answer\n"
+                  "Searching COM1 at 19200 bit/s: no answer\n");
     EXPECT_LT(clock.elapsedMs(), 5000u) << "the search of one port at most";
 }
 
@@ -265,12 +284,16 @@ TEST_F(Xfer32Test, AFlightLogBecomesASignedIgcFile) {
     Xfer32Env env{comPorts, keys, hostClock, out, err};
     EXPECT_EQ(runXfer32({"-1"}, env), 0);
     const std::string text = out.str();
-    const std::string saved = "Flight Log Transfer Finished: Flight Log is saved as file\n\n=";
-    const auto finished = text.find(saved);
-    ASSERT_NE(finished, std::string::npos) << text;
-    const auto nameAt = finished + saved.size();
-    const std::string name = text.substr(nameAt, text.find('=', nameAt) - nameAt);
-    EXPECT_EQ(name.size(), 12u) << name;
+    const std::string name = logs.log().igcFileName(1);
+    const std::string shown = (std::filesystem::path(".") / name).string();
+    // The file with its folder, then the report the instrument got, on one line.
+    EXPECT_NE(text.find("Receiving a flight log from the VK40\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Saved flight 1 as " + shown +
+                        "\n"
+                        "Flight Log Transfer Finished: Flight Log is saved as file =" +
+                        name + "= on the PC.\n"),
+              std::string::npos)
+        << text;
     EXPECT_NO_THROW(validateIGCFile(dir / name));
     EXPECT_NE(text.find("Flight Log Transfer %"), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 41), "=== Link State: Link is Disconnected ===\n");
@@ -358,7 +381,8 @@ TEST_P(NoisyLineTest, UploadDownloadAndFlightLogArriveByteForByte) {
     // Flight log: the file the instrument's own log makes, byte for byte, and signed.
     loggerFilePC& offered = peer->flightLog().log();
     const std::string name = offered.igcFileName(1);
-    ASSERT_NE(text.find("Flight Log is saved as file\n\n=" + name + "="), std::string::npos)
+    ASSERT_NE(text.find("Flight Log is saved as file =" + name + "= on the PC.\n"),
+              std::string::npos)
         << text;
     EXPECT_EQ(countOf(text, logFinished), 1);
     Write_DOS_IGC_File expected(dir / "expected.igc");

@@ -34,6 +34,9 @@ try:
         fail('xfer32 ended with %s' % xfer_rc, *logs)
     if xfer_out.count('Database Transfer completed: code=2, text=(none)') != 2:
         fail('not two transfers completed', *logs)
+    if 'Saved the database as .\\Update01.NDB (250 points; its 2,000 map bytes stay on the VK40)' \
+            not in xfer_out:
+        fail('the saved file was not named with its folder', *logs)
     if 'VK40 PClink is active on COM%d.' % PC_COM not in xfer_out:
         fail('the link did not come up on COM%d' % PC_COM, *logs)
     rc, out = run(wine, [probe, 'check', '.'], work)
