@@ -73,16 +73,17 @@ show sigchk32 37FQ0421.IGC
 show loghint 37FQ0421.IGC
 
 if command -v vk40sim >/dev/null && command -v xfer32 >/dev/null; then
-  heading "xfer32 with the VK40 played by vk40sim: the database goes up, a flight log comes down"
-  # vk40sim asks for the first NDB file offered, offers a flight log, and stops the link
-  # when that is done; what it does is logged in link/vk40sim.log.
+  heading "xfer32 with the VK40 played by vk40sim: a database goes up, a flight log and the VK40's database come down"
+  # vk40sim asks for the first NDB file offered, sends its own database, offers a flight
+  # log, and stops the link when that is done; what it does is logged in link/vk40sim.log.
   mkdir link
   cp LINDHOF.NDB link/
   cd link
   echo "In $out/link:"
-  echo '$ vk40sim --pty port.txt --link --request 0 --log-generate basic:60 --stop-link &'
-  vk40sim --pty port.txt --link --seconds 60 --request 0 --stop-link --log-generate basic:60 \
-    2>vk40sim.log &
+  echo '$ vk40sim --pty port.txt --link --request 0 --send-ndb ../LINDHOF_AIRSPACE.NDB \'
+  echo '        --log-generate basic:60 --stop-link &'
+  vk40sim --pty port.txt --link --seconds 60 --request 0 --send-ndb ../LINDHOF_AIRSPACE.NDB \
+    --stop-link --log-generate basic:60 2>vk40sim.log &
   sim=$!
   # The port file appears once the simulator's pseudo-terminal is ready.
   for _ in $(seq 200); do [ -s port.txt ] && break; sleep 0.05; done
@@ -94,6 +95,10 @@ if command -v vk40sim >/dev/null && command -v xfer32 >/dev/null; then
   for igc in *.IGC; do
     [ -e "$igc" ] || continue
     show sigchk32 "$igc"
+  done
+  for update in Update*.NDB; do
+    [ -e "$update" ] || continue
+    show ptchk32 "$update"
   done
   cd ..
 fi
