@@ -152,15 +152,16 @@ TEST_F(RunFixture, UsageText) {
 }
 
 TEST_F(RunFixture, ImageFileThatCannotBeOpenedIsNamedWithTheReason) {
-    EXPECT_EQ(runFlash32({"-2", "no_such_file.hex"}, run), 1);
-    EXPECT_EQ(line("VK40LOAD:  Can't"),
-              "VK40LOAD:  Can't open file no_such_file.hex: No such file or directory");
-    console.text.clear();
+    // The system's words differ ("No such file or directory", "File not found."; "Is a
+    // directory", "Is a folder"): the line must name the file and give some.
     const std::string folder = testing::TempDir();
-    EXPECT_EQ(runFlash32({folder}, run), 1);
-    EXPECT_TRUE(
-        line("VK40LOAD:  Can't").starts_with("VK40LOAD:  Can't open file " + folder + ": Is a "))
-        << console.text;
+    for (const std::string& name : {std::string("no_such_file.hex"), folder}) {
+        console.text.clear();
+        EXPECT_EQ(runFlash32({"-2", name}, run), 1);
+        const std::string start = "VK40LOAD:  Can't open file " + name + ": ";
+        EXPECT_TRUE(line("VK40LOAD:  Can't").starts_with(start)) << console.text;
+        EXPECT_GT(line("VK40LOAD:  Can't").size(), start.size()) << console.text;
+    }
     EXPECT_EQ(console.text.find("Starting"), std::string::npos);
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(console.keyWaits, 0);
