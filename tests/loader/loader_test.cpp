@@ -14,8 +14,8 @@
 namespace {
 
 using loader_test::CapturedConsole;
-using loader_test::SimLine;
 using platform::ManualClock;
+using loader_test::SimLine;
 
 const std::string kImage =
     ":0200000280007C\r\n"
