@@ -34,14 +34,12 @@ std::string SerialLogFile::close() {
 }
 
 SerialLogger::SerialLogger(std::shared_ptr<SerialLogFile> logFile, const std::string& portLabel)
-    : file(std::move(logFile)) {
-    if (!file) return;
-    const std::string line = "\n=== " + portLabel;
-    file->write(line.data(), line.size());
-}
+    : file(std::move(logFile)), portLine("\n=== " + portLabel) {}
 
+// A port that never carried a byte (one that could not be opened) is not worth a line.
 void SerialLogger::turn(int to) {
     if (direction == to) return;
+    if (direction == 0) file->write(portLine.data(), portLine.size());
     direction = to;
     file->write(to == 2 ? "\nO: " : "\nI: ", 4);
 }

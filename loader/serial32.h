@@ -2,7 +2,7 @@
 // rate changes, byte and string writes, reads that never block, waits measured in
 // character times, and a log of all traffic ("serial_data_log.txt") when asked.
 //
-// The log belongs to the run, not to one port: every port the run opens with the log
+// The log belongs to the run, not to one port: every port the run talks to with the log
 // flag writes into the same file, after a line "=== <port>". The file is written as
 // "serial_data_log.txt.part" and takes its name, replacing an older log, only when the
 // run ends (SerialServices::closeLog), so that a log under that name is always the
@@ -60,7 +60,8 @@ class SerialLogFile {
 class SerialLogger {
   public:
     SerialLogger() = default;
-    // Logs into `file` (may be null: no log), starting with the port's line.
+    // Logs into `file` (may be null: no log); the port's line "=== <label>" comes before
+    // its first byte.
     SerialLogger(std::shared_ptr<SerialLogFile> file, const std::string& portLabel);
 
     void logOutput(const char* data, std::size_t n);
@@ -70,6 +71,7 @@ class SerialLogger {
     void turn(int direction);
 
     std::shared_ptr<SerialLogFile> file;
+    std::string portLine;
     int direction = 0;  // 0 none yet, 1 input, 2 output
 };
 

@@ -228,8 +228,8 @@ TEST_F(RunFixture, DebugLogTakesItsNameWhenTheRunEnds) {
     const std::string log = image + ".log";
     services.logPath = log;
     std::ofstream(log, std::ios::binary) << "older run";
-    present = {0, 1};
-    withInstrument = {1};
+    present = {0, 2};  // COM2 does not exist: nothing to log of it
+    withInstrument = {2};
     simOptions.loadReportsNoAok = true;
     std::string logAtKeyWait;
     console.onKeyWait = [&] {
@@ -239,7 +239,8 @@ TEST_F(RunFixture, DebugLogTakesItsNameWhenTheRunEnds) {
     EXPECT_EQ(flash32({"-D"}), -1);
     EXPECT_EQ(console.keyWaits, 1);
     EXPECT_TRUE(logAtKeyWait.starts_with("\n=== COM1\nO: $$$$$$PRVO,Hello")) << logAtKeyWait;
-    EXPECT_NE(logAtKeyWait.find("\n=== COM2\nO: "), std::string::npos);
+    EXPECT_NE(logAtKeyWait.find("\n=== COM3\nO: "), std::string::npos);
+    EXPECT_EQ(logAtKeyWait.find("COM2"), std::string::npos);
     EXPECT_NE(logAtKeyWait.find("\nI: "), std::string::npos);
     EXPECT_FALSE(std::ifstream(log + ".part").good());
     std::remove(log.c_str());
