@@ -128,8 +128,10 @@ class HeaderScanner {
     void endLine() {
         if (head[0] == 'H' && length >= 5) headerRecord(std::string_view(&head[2], 3));
         if (head[0] == 'A' && length >= 10 && std::string_view(&head[1], 3) == kMakerCode &&
-            markFound)
+            markFound) {
             values.greeting = kGreeting;
+            values.anyRecordFound = true;
+        }
         if (pilotFound && competitionIdFound && dateFound) stopped = true;
         length = 0;
         head.fill('\0');
@@ -142,6 +144,7 @@ class HeaderScanner {
     void headerRecord(std::string_view type) {
         // The values are shown as C strings: a NUL in the file ends them.
         std::string text = value.substr(0, value.find('\0'));
+        values.anyRecordFound |= isTipType(type);
         if (type == "CID") {
             values.competitionId = std::move(text);
             competitionIdFound = true;

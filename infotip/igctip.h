@@ -46,6 +46,9 @@ struct IgcTipValuesT {
     std::string pilot;
     std::string dateText = kFileError;
     std::string greeting;
+    // A record the tip is made of was read (CID, GID, PLT, DTE, or the A record of the
+    // greeting): false for an empty file or a file of another format.
+    bool anyRecordFound = false;
 };
 
 // Reads header records up to the first B record, or until the pilot, the competition

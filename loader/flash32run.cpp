@@ -1,10 +1,11 @@
 #include "flash32run.h"
 
 #include <cctype>
-#include <filesystem>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
-#include <iterator>
-#include <system_error>
+
+#include "files.h"
 
 namespace {
 
@@ -12,6 +13,7 @@ constexpr int kVersionMajor = 2;
 constexpr int kVersionMinor = 37;
 constexpr int kPortCount = 8;
 
+// The original program's usage text, unchanged; printUsage adds the options it leaves out.
 const char* const kUsage[] = {
     "VK40LOAD:  Accepts optional command-line arguments as follows:",
     "   -?    display this help text.",
@@ -29,24 +31,23 @@ const char* const kUsage[] = {
     "    FLASH32 -2 XYZ.HEX",
 };
 
-// After the line "Only supports COM1 - COM8".
-constexpr int kDeviceOptionLine = 7;
-
-int pressAnyKey(LoaderConsole& console, int result) {
-    console.print("Press any key to exit...");
-    console.waitKey();
-    console.print("\n");
+// Before the program ends on a key: the traffic log of the run is complete now, and must
+// not wait for the key to take its name.
+int pressAnyKey(SerialServices& serial, int result) {
+    serial.closeLog();
+    serial.console.print("Press any key to exit...");
+    serial.console.waitKey();
+    serial.console.print("\n");
     return result;
 }
 
-int usage(LoaderConsole& console, const std::string& devicePathExample) {
-    for (int i = 0; i < static_cast<int>(std::size(kUsage)); ++i) {
-        if (i == kDeviceOptionLine)
-            console.print("   -p<device>  use this serial device, for example -p" +
-                          devicePathExample + "\n");
-        console.print(std::string(kUsage[i]) + "\n");
-    }
-    return pressAnyKey(console, 0);
+void printUsage(LoaderConsole& console, const std::string& devicePathExample) {
+    for (const char* line : kUsage) console.print(std::string(line) + "\n");
+    console.print("   -Z    Signature only.  Skip erase, load and verification.\n");
+    console.print("   -1 .. -8  use only this one port, COM1 .. COM8\n");
+    console.print("   -p<device>  use this serial device, for example -p" + devicePathExample +
+                  "\n");
+    console.print("   -h    display this help text and exit (also --help)\n");
 }
 
 // Applies one option; false when it is not one of ours.
@@ -103,6 +104,9 @@ Flash32CommandLine parseFlash32CommandLine(const std::vector<std::string>& args)
     for (const std::string& arg : args) {
         if (arg.empty() || arg[0] != '-') {
             cmd.settings.imageFile = arg;
+        } else if (arg == "--help" || arg == "-h" || arg == "-H") {
+            cmd.action = Flash32CommandLine::kHelp;
+            return cmd;
         } else if (!takeOption(arg, cmd.settings)) {
             cmd.action = Flash32CommandLine::kUnknownOption;
             cmd.badOption = arg;
@@ -162,7 +166,7 @@ int PortSearch::run(const HexImage& image, long fileSize) {
             if (!settings.autoSearch) {
                 console.print("\nVK40LOAD:  Error - Can't open " + label(portIndex) + ": " +
                               port.OpenFailure() + "\n");
-                return pressAnyKey(console, -1);
+                return pressAnyKey(services.serial, -1);
             }
             show(portIndex, port.OpenFailure());
         } else {
@@ -186,25 +190,38 @@ int PortSearch::run(const HexImage& image, long fileSize) {
             console.print(settings.autoSearch ? "\nVK40LOAD:  No VK40 answered on COM1 - COM8\n"
                                               : "\nVK40LOAD:  No answer from the VK40 on " +
                                                     label(portIndex) + "\n");
-            return pressAnyKey(console, -1);
+            return pressAnyKey(services.serial, -1);
         }
         if (!anyOpened) pause();
         anyOpened = false;
     }
 }
 
-// The image, read and checked whole before anything goes to the instrument.
-bool readImage(const LoaderSettings& settings, std::istream& file, HexImage& image,
-               LoaderConsole& console) {
-    if (settings.signatureOnly) return true;
+// Why the image file gives no image to load, in one line after "VK40LOAD:  "; "" when
+// `image` holds it, read and checked whole before anything goes to the instrument.
+std::string readImage(const std::string& name, std::istream& file, long fileSize, HexImage& image) {
+    if (fileSize == 0) return name + " holds no firmware image (the file is empty)";
+    const int first = file.peek();
+    if (first != ':' && first != '\r' && first != '\n')
+        return name + " holds no firmware image (not an Intel HEX file)";
     try {
         image = HexImage::read(file);
-        return true;
+        return "";
     } catch (const HexFileError& e) {
-        console.print("VK40LOAD:  Can't load " + settings.imageFile + ": " + e.what() +
-                      "\nVK40LOAD:  Nothing was sent to the VK40.\n");
-        return false;
+        return "Can't load " + name + ": " + e.what() + "; nothing was sent to the VK40";
     }
+}
+
+// Opens the image file; the reason in the system's words when it cannot be read.
+std::string openImage(const std::string& name, std::ifstream& file, long& fileSize) {
+    std::string reason = platform::unreadableReason(name);
+    if (!reason.empty()) return reason;
+    file.open(name, std::ios::binary);
+    if (!file) return std::strerror(errno);
+    file.seekg(0, std::ios::end);
+    fileSize = static_cast<long>(file.tellg());
+    file.seekg(0);
+    return "";
 }
 
 }  // namespace
@@ -218,39 +235,51 @@ int runFlash32(const std::vector<std::string>& args, Flash32Services& services) 
     say(strprintf("VK40LOAD:  Version %d.%d\n", kVersionMajor, kVersionMinor));
     say("VK40LOAD:  Copyright (C) RAVO. All rights reserved.\n");
     const Flash32CommandLine cmd = parseFlash32CommandLine(args);
-    if (cmd.action == Flash32CommandLine::kUsage) return usage(console, services.devicePathExample);
+    if (cmd.action == Flash32CommandLine::kHelp) {
+        printUsage(console, services.devicePathExample);
+        return 0;
+    }
+    if (cmd.action == Flash32CommandLine::kUsage) {
+        printUsage(console, services.devicePathExample);
+        return pressAnyKey(services.serial, 0);
+    }
     say("VK40LOAD:  For help, start this program by typing:     FLASH32 -?\n");
     if (cmd.action == Flash32CommandLine::kUnknownOption) {
         say("VK40LOAD:  Unknown Option:  " + cmd.badOption + "  -------\n");
-        return usage(console, services.devicePathExample);
+        printUsage(console, services.devicePathExample);
+        return pressAnyKey(services.serial, 0);
     }
     const LoaderSettings& settings = cmd.settings;
 
-    std::error_code ec;
-    const bool regular = std::filesystem::is_regular_file(settings.imageFile, ec);
-    const auto size = regular ? std::filesystem::file_size(settings.imageFile, ec) : 0;
     std::ifstream file;
-    if (regular && !ec) file.open(settings.imageFile, std::ios::binary);
-    if (!regular || ec || !file) {
-        say("VK40LOAD:  Can't open file " + settings.imageFile + "\n");
+    long fileSize = 0;
+    const std::string reason = openImage(settings.imageFile, file, fileSize);
+    if (!reason.empty()) {
+        say("VK40LOAD:  Can't open file " + settings.imageFile + ": " + reason + "\n");
         return 1;
     }
-    const long fileSize = static_cast<long>(size);
+    HexImage image;
+    if (!settings.signatureOnly) {
+        const std::string problem = readImage(settings.imageFile, file, fileSize, image);
+        if (!problem.empty()) {
+            say("VK40LOAD:  " + problem + "\n");
+            return 1;
+        }
+    }
     say("VK40LOAD:  Starting VK40 software update using file:  " + settings.imageFile + "\n");
     say(strprintf("VK40LOAD:  File size is %ld,  created %s", fileSize,
                   services.fileCreated(settings.imageFile).c_str()));
     const double l = static_cast<double>(fileSize) * 3.1 * 1.5268317782551672e-6;
     const double estimate = (0.5 + l + (settings.verify ? l : 0.0)) * 38400 / settings.loadRate;
     say(strprintf("VK40LOAD:  Estimated Time To Reload VK40 is %5.1f minutes\n\n", estimate));
-    HexImage image;
-    if (!readImage(settings, file, image, console)) return 1;
     say("VK40LOAD:  Attempting to Connect to the VK40...\n");
 
     FirmwareLoader loader(settings, console, clock);
     const int result = PortSearch(settings, services, loader).run(image, fileSize);
     if (result != PortSearch::kLoaded && result != PortSearch::kNotLoaded) return result;
+    services.serial.closeLog();
     if (loader.escapeSeen()) return -1;
-    if (result == PortSearch::kNotLoaded) return pressAnyKey(console, -1);
+    if (result == PortSearch::kNotLoaded) return pressAnyKey(services.serial, -1);
     say("\n\n");
     loader.printElapsed("Total processing took", totalStart);
     return 0;

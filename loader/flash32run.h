@@ -10,7 +10,8 @@
 #include "serial32.h"
 
 struct Flash32CommandLine {
-    enum Action { kLoad, kUsage, kUnknownOption };
+    // kHelp: "--help" or "-h" (either case), the usage text without waiting for a key.
+    enum Action { kLoad, kHelp, kUsage, kUnknownOption };
     Action action = kLoad;
     LoaderSettings settings;
     std::string badOption;
@@ -35,5 +36,6 @@ inline constexpr int kSearchRoundsWithoutKeyboard = 2;
 
 // The whole run; returns the exit code: 0 success or usage text, 1 the image file cannot
 // be opened or is not a good image (nothing is sent then), -1 load failed, Escape
-// pressed, the fixed port cannot be opened, or no instrument answered.
+// pressed, the fixed port cannot be opened, or no instrument answered. With the debug
+// log, the log of the run takes its name when the run ends, before any wait for a key.
 int runFlash32(const std::vector<std::string>& args, Flash32Services& services);

@@ -1,47 +1,81 @@
 #include "serial32.h"
 
+#include <cerrno>
 #include <cstdarg>
+#include <cstring>
 #include <vector>
 
 #include "n_assert.h"
 
-SerialLogger::SerialLogger(bool enabled, LoaderConsole& console, const std::string& path)
-    : enabled(enabled) {
-    if (!enabled) return;
-    file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        console.print("Cannot open serial data log file !\n");
-        this->enabled = false;
+SerialLogFile::SerialLogFile(const std::string& path)
+    : pending(path), file(std::fopen(pending.tempPath().c_str(), "wb")) {}
+
+SerialLogFile::~SerialLogFile() {
+    close();
+}
+
+void SerialLogFile::write(const char* data, std::size_t n) {
+    if (file && std::fwrite(data, 1, n, file) != n && writeError == 0)
+        writeError = errno != 0 ? errno : EIO;
+}
+
+std::string SerialLogFile::close() {
+    if (!file) return "";
+    const bool closed = std::fclose(file) == 0;
+    if (!closed && writeError == 0) writeError = errno != 0 ? errno : EIO;
+    file = nullptr;
+    if (writeError != 0) return std::strerror(writeError);
+    try {
+        pending.commit();
+    } catch (const platform::SystemError& e) {
+        return e.osText();
     }
+    return "";
 }
 
-SerialLogger::~SerialLogger() {
-    if (file) std::fclose(file);
-}
+SerialLogger::SerialLogger(std::shared_ptr<SerialLogFile> logFile, const std::string& portLabel)
+    : file(std::move(logFile)), portLine("\n=== " + portLabel) {}
 
+// A port that never carried a byte (one that could not be opened) is not worth a line.
 void SerialLogger::turn(int to) {
     if (direction == to) return;
+    if (direction == 0) file->write(portLine.data(), portLine.size());
     direction = to;
-    std::fputs(to == 2 ? "\nO: " : "\nI: ", file);
+    file->write(to == 2 ? "\nO: " : "\nI: ", 4);
 }
 
 void SerialLogger::logOutput(const char* data, std::size_t n) {
-    if (!enabled || n == 0) return;
+    if (!file || n == 0) return;
     turn(2);
-    std::fwrite(data, 1, n, file);
+    file->write(data, n);
 }
 
 void SerialLogger::logInput(char c) {
-    if (!enabled) return;
+    if (!file) return;
     turn(1);
-    std::fputc(static_cast<unsigned char>(c), file);
+    file->write(&c, 1);
+}
+
+std::shared_ptr<SerialLogFile> SerialServices::runLog() {
+    if (!log) {
+        log = std::make_shared<SerialLogFile>(logPath);
+        if (!log->ok()) console.print("Cannot open serial data log file !\n");
+    }
+    return log->ok() ? log : nullptr;
+}
+
+void SerialServices::closeLog() {
+    if (!log) return;
+    const std::string failure = log->close();
+    if (!failure.empty())
+        console.print("Cannot write serial data log file " + log->path() + ": " + failure + "\n");
 }
 
 serial::serial(SerialServices& services, int Port, long baud, ParityT Parity, int Bits,
                int StopBits, int _UseModemControl, bool log)
     : baud(baud),
       label(services.devicePath.empty() ? strprintf("COM%d", Port + 1) : services.devicePath),
-      logger(log, services.console, services.logPath),
+      logger(log ? services.runLog() : nullptr, label),
       console(services.console),
       clock(services.clock) {
     // The condition texts are part of the assertion messages: keep them as written.

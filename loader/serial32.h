@@ -2,6 +2,13 @@
 // rate changes, byte and string writes, reads that never block, waits measured in
 // character times, and a log of all traffic ("serial_data_log.txt") when asked.
 //
+// The log belongs to the run, not to one port: every port the run talks to with the log
+// flag writes into the same file, after a line "=== <port>". The file is written as
+// "serial_data_log.txt.part" and takes its name, replacing an older log, only when the
+// run ends (SerialServices::closeLog), so that a log under that name is always the
+// whole of a run; a run that is killed leaves the older log as it was and its own
+// traffic in the ".part" file.
+//
 // Every failed system call is reported on the console ("Winbloze Serial COM%d Error in
 // ...") and the operation returns its neutral value; nothing is thrown for line trouble.
 // While the port is unusable (it could not be opened and set up) every operation does
@@ -16,23 +23,46 @@
 #include <string>
 
 #include "clock.h"
+#include "files.h"
 #include "loaderio.h"
 #include "serialline.h"
 
 enum ParityT { pcs_NO_PARITY, pcs_ODD_PARITY, pcs_EVEN_PARITY };
 
-// Copies the port's traffic into a file, with "\nO: " or "\nI: " where the direction
-// changes. Bytes are logged unchanged, NUL bytes included.
-class SerialLogger {
+// The traffic log file of a run.
+class SerialLogFile {
   public:
     static constexpr const char* kFileName = "serial_data_log.txt";
 
-    // With `enabled`, creates (replaces) the log file at `path`; when that fails, prints
-    // "Cannot open serial data log file !" on the console and stays disabled.
-    SerialLogger(bool enabled, LoaderConsole& console, const std::string& path = kFileName);
-    ~SerialLogger();
-    SerialLogger(const SerialLogger&) = delete;
-    SerialLogger& operator=(const SerialLogger&) = delete;
+    // Creates the temporary file beside `path`; ok() is false when that fails.
+    explicit SerialLogFile(const std::string& path);
+    // Closes the file as close() does, quietly.
+    ~SerialLogFile();
+    SerialLogFile(const SerialLogFile&) = delete;
+    SerialLogFile& operator=(const SerialLogFile&) = delete;
+
+    bool ok() const { return file != nullptr; }
+    const std::string& path() const { return pending.path(); }
+    // Ignored once the file is closed.
+    void write(const char* data, std::size_t n);
+    // Gives the log its name. Returns why that failed ("" when it worked, or when the
+    // file was never created or is closed already).
+    std::string close();
+
+  private:
+    platform::PendingFile pending;
+    std::FILE* file = nullptr;
+    int writeError = 0;  // errno of the first write that failed
+};
+
+// One port's side of the log: "\nO: " or "\nI: " where the direction changes, bytes
+// unchanged, NUL bytes included.
+class SerialLogger {
+  public:
+    SerialLogger() = default;
+    // Logs into `file` (may be null: no log); the port's line "=== <label>" comes before
+    // its first byte.
+    SerialLogger(std::shared_ptr<SerialLogFile> file, const std::string& portLabel);
 
     void logOutput(const char* data, std::size_t n);
     void logInput(char c);
@@ -40,8 +70,8 @@ class SerialLogger {
   private:
     void turn(int direction);
 
-    bool enabled;
-    std::FILE* file = nullptr;
+    std::shared_ptr<SerialLogFile> file;
+    std::string portLine;
     int direction = 0;  // 0 none yet, 1 input, 2 output
 };
 
@@ -55,8 +85,17 @@ struct SerialServices {
     LoaderConsole& console;
     platform::Clock& clock;
     Opener open;
-    std::string logPath = SerialLogger::kFileName;
+    std::string logPath = SerialLogFile::kFileName;
     std::string devicePath{};
+    // The run's traffic log, made by the first port opened with the log flag; when it
+    // cannot be created, that port prints "Cannot open serial data log file !".
+    std::shared_ptr<SerialLogFile> log{};
+
+    // The end of the run: the traffic log takes its name (a failure is reported on the
+    // console). Ports still open log nothing more.
+    void closeLog();
+    // The run's log, created at the first call; null when it cannot be created.
+    std::shared_ptr<SerialLogFile> runLog();
 };
 
 class serial {

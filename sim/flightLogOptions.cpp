@@ -5,15 +5,16 @@
 
 const char* const kFlightLogOptionsUsage =
     "  flight logs (with --link):\n"
-    "    --log-generate TYPE:N  offer a generated flight of N fixes; TYPE is basic,\n"
-    "                           engineering or compass\n"
-    "    --log-igc FILE         offer the log of this IGC file (as xfer32 -i loads it)\n"
+    "    --log-generate TYPE:N  offer a generated flight of N fixes; TYPE is\n"
+    "                           basic, engineering or compass\n"
+    "    --log-igc FILE         offer the log of this IGC file (as xfer32 -i)\n"
     "    --log-binary FILE      offer the log of this binary log file (as xfer32 -b)\n"
     "    --log-fixes FILE       write the B records of the fixes offered to FILE\n"
     "    --log-request          then ask the PC for its flight log\n"
     "    --log-save-igc FILE    write each flight log received to FILE as IGC\n"
     "    --log-save-binary FILE ... and to FILE as a binary log file\n"
-    "    --log-chunk N          send the log in chunks of N bytes (1..598, default 598)\n";
+    "    --log-chunk N          send the log in chunks of N bytes (1..598, default\n"
+    "                           598)\n";
 
 namespace {
 

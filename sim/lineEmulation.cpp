@@ -24,17 +24,18 @@ std::uint64_t readNumber(const std::string& option, const std::string& text, int
 }  // namespace
 
 const char* const kLineEmulationUsage =
-    "  --pace                pace both directions at the line rate (10 bit times a byte)\n"
-    "  --reply-delay MS      hold each answer back MS milliseconds before it starts out\n"
-    "  --change-byte P[=XX]  change byte P of what the PC sends (0 is the first) to the\n"
-    "                        hexadecimal value XX (default: its lowest bit flipped);\n"
-    "                        may be given more than once\n"
-    "  --drop-bytes P[:N]    drop N bytes (default 1) from byte P of what the PC sends;\n"
-    "                        may be given more than once\n"
-    "  --count-from TEXT     count P from the byte after the first TEXT the PC sends\n"
-    "  --change-rate R       change each byte, both ways, with the probability R (0..1,\n"
-    "                        for example 0.01) to another value at random\n"
-    "  --change-seed N       seed of those random changes (default 1)\n";
+    "    --pace               pace both directions at the line rate (10 bit times a\n"
+    "                         byte)\n"
+    "    --reply-delay MS     hold each answer back MS milliseconds before it starts\n"
+    "    --change-byte P[=XX] change byte P of what the PC sends (0 is the first) to\n"
+    "                         the hexadecimal value XX (default: its lowest bit\n"
+    "                         flipped); may be given more than once\n"
+    "    --drop-bytes P[:N]   drop N bytes (default 1) from byte P of what the PC\n"
+    "                         sends; may be given more than once\n"
+    "    --count-from TEXT    count P from the byte after the first TEXT the PC sends\n"
+    "    --change-rate R      change each byte, both ways, with the probability R\n"
+    "                         (0..1, for example 0.01) to another value at random\n"
+    "    --change-seed N      seed of those random changes (default 1)\n";
 
 bool takeLineOption(int argc, char** argv, int& i, LineEmulationOptions& options) {
     const std::string option = argv[i];

@@ -30,6 +30,21 @@ bool LinkModeArgs::parse(int argc, char** argv, int& i) {
            parseFlightLogOption(argc, argv, i, options->link.flightLog);
 }
 
+std::vector<SimFile> LinkModeArgs::files() const {
+    const LinkPeer::Options& o = options->link;
+    const SimFlightLog::Options& log = o.flightLog;
+    return {
+        {"NDB", o.sendNdb, false, "database"},
+        {"IGC", log.loadIgc, false, "flight log"},
+        {"binary log", log.loadBinary, false, "flight log"},
+        {"NDB", o.saveNdb, true, ""},
+        {"image", o.saveImage, true, ""},
+        {"fixes", log.saveFixes, true, ""},
+        {"IGC", log.saveIgc, true, ""},
+        {"binary log", log.saveBinary, true, ""},
+    };
+}
+
 std::unique_ptr<SimPeer> LinkModeArgs::makePeer(std::uint32_t nmeaRate) {
     options->link.nmeaRate = nmeaRate;
     return std::make_unique<LinkSimPeer>(options->link);

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "simFiles.h"
 #include "simPeer.h"
 
 class LinkModeArgs {
@@ -24,6 +26,8 @@ class LinkModeArgs {
     bool parse(int argc, char** argv, int& i);
     // --link was given.
     bool wanted() const { return linkWanted; }
+    // The files the link side's options name, to be read or written.
+    std::vector<SimFile> files() const;
     // The link peer the options ask for, its NMEA port at `nmeaRate`. Throws
     // std::runtime_error when a file it is to send cannot be used, or the build has no
     // PC link.

@@ -22,6 +22,10 @@ bool LinkModeArgs::parse(int, char** argv, int& i) {
     return false;
 }
 
+std::vector<SimFile> LinkModeArgs::files() const {
+    return {};
+}
+
 std::unique_ptr<SimPeer> LinkModeArgs::makePeer(std::uint32_t) {
     throw std::runtime_error("this build has no PC link (--link)");
 }

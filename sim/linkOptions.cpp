@@ -6,7 +6,8 @@
 const char* const kLinkOptionsUsage =
     "  link side (with --link; the NMEA rate is --software-rate):\n"
     "    --version M.N        software version in the version record (default 2.47;\n"
-    "                         2.00 to 2.03 send and expect the 96-byte header, no map data)\n"
+    "                         2.00 to 2.03 send and expect the 96-byte header, no\n"
+    "                         map data)\n"
     "    --serial N           instrument serial number (default 1234)\n"
     "    --german             language German in the version record\n"
     "    --text TEXT          the diagnostic text sent once the link is up\n"
@@ -14,7 +15,7 @@ const char* const kLinkOptionsUsage =
     "    --request N          ask for file N (from 0) of the list the PC offers\n"
     "    --send-ndb FILE      then send the database of this NDB file to the PC\n"
     "    --save-ndb FILE      write each database received to FILE as NDB text\n"
-    "    --save-image FILE    ... and to FILE as a binary image (the layout of ptchk32 -f)\n"
+    "    --save-image FILE    ... and to FILE as a binary image (as ptchk32 -f)\n"
     "    --stop-link          stop the link when the transfers above are done\n";
 
 namespace {

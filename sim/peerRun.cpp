@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 
 #include "clock.h"
+#include "simFiles.h"
 
 namespace {
 
@@ -34,12 +34,8 @@ const volatile std::sig_atomic_t* stopOnSignal() {
     return &s_stop;
 }
 
-bool saveFlash(const MonitorPeer& peer, const std::string& path) {
-    const std::string bytes = peer.flash();
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return static_cast<bool>(out);
+void saveFlash(const MonitorPeer& peer, const std::string& path) {
+    writeSimFile("flash", path, peer.flash());
 }
 
 void runPeer(SimPeer& peer, SimFarEnd& line, unsigned seconds, std::FILE* trace,

@@ -19,6 +19,6 @@ void runPeer(SimPeer& peer, SimFarEnd& line, unsigned seconds, std::FILE* trace,
 // in order and leave its results behind.
 const volatile std::sig_atomic_t* stopOnSignal();
 
-// Writes the peer's flash memory (MonitorPeer::kFlashBase to FFFFF) to a file, raw;
-// false when the file cannot be written.
-bool saveFlash(const MonitorPeer& peer, const std::string& path);
+// Writes the peer's flash memory (MonitorPeer::kFlashBase to FFFFF) to a file, raw,
+// whole or not at all; throws std::runtime_error when the file cannot be written.
+void saveFlash(const MonitorPeer& peer, const std::string& path);

@@ -1,28 +1,14 @@
 #include "simDatabase.h"
 
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 
 #include "mapdata.h"
 #include "ndbFormat.h"
 #include "ndbParse.h"
+#include "simFiles.h"
 
 namespace {
-
-// Written under a temporary name and renamed, so that a reader sees all or nothing.
-void writeWhole(const std::string& path, const std::string& bytes) {
-    const std::string part = path + ".part";
-    {
-        std::ofstream f(part, std::ios::out | std::ios::binary | std::ios::trunc);
-        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!f.flush()) throw std::runtime_error("cannot write " + part);
-    }
-    std::remove(path.c_str());
-    if (std::rename(part.c_str(), path.c_str()) != 0)
-        throw std::runtime_error("cannot rename " + part + " to " + path);
-}
 
 void appendCrLf(std::string& out, const char* text) {
     for (const char* p = text; *p != '\0'; ++p) {
@@ -34,18 +20,19 @@ void appendCrLf(std::string& out, const char* text) {
 }  // namespace
 
 void SimDatabase::load(const std::string& ndbFile) {
+    checkSimFiles({{"NDB", ndbFile, false, "database"}});
     std::vector<std::uint8_t> buffer(kDatabaseBufferSize);
     try {
         ParseDBfile parsed(ndbFile.c_str(), buffer.data() + kNAVdbHeaderBytes,
                            buffer.size() - kNAVdbHeaderBytes, true);
         if (parsed.errorCount > 0)
-            throw std::runtime_error(ndbFile + " line " +
+            throw std::runtime_error("Can't use NDB file " + ndbFile + ": line " +
                                      std::to_string(parsed.errors[0].lineNumber) + ": " +
                                      parsed.errors[0].text);
         std::memcpy(buffer.data(), &parsed.site, sizeof parsed.site);
         buffer.resize(parsed.site.TotalBytesUsed());
     } catch (const ParseException& e) {
-        throw std::runtime_error(ndbFile + ": " + e.Text());
+        throw std::runtime_error("Can't use NDB file " + ndbFile + ": " + e.Text());
     }
     outgoing = std::move(buffer);
 }
@@ -95,11 +82,11 @@ void SimDatabase::writeNdb(const std::string& path) const {
             kNAVdbHeaderBytes + std::size_t(kNAVdbPointBytes) * h.pointCount;
         appendCrLf(out, MapDataLines(held.data() + mapStart, h.mapDataLength).c_str());
     }
-    writeWhole(path, out);
+    writeSimFile("NDB", path, out);
 }
 
 void SimDatabase::writeImage(const std::string& path) const {
-    writeWhole(path, std::string(held.begin(), held.end()));
+    writeSimFile("image", path, std::string(held.begin(), held.end()));
 }
 
 const NAVdbHeader* SimDatabase::GetHeader(std::uint16_t, DBxferFinInfoT& fin) {

@@ -18,8 +18,9 @@ class SimDatabase : public DBxferABT {
     SimDatabase() = default;
 
     // The database to send: an NDB file read with the NDB parser, points sorted by name
-    // as the PC sends them. Throws std::runtime_error with the parser's message, or with
-    // the first error it listed, when the file cannot be used.
+    // as the PC sends them. Throws std::runtime_error naming the file with the system's
+    // reason when it cannot be read or is empty (checkSimFiles), else with the parser's
+    // message or the first error it listed, when the file cannot be used.
     void load(const std::string& ndbFile);
     bool hasOutgoing() const { return !outgoing.empty(); }
     NAVdbHeader outgoingHeader() const;
@@ -33,7 +34,8 @@ class SimDatabase : public DBxferABT {
 
     // The received database as an NDB file: version line, header, points, and the map
     // data as "A" lines, lines ending in CR LF. Written whole under a temporary name,
-    // then renamed, so that a reader never sees half a file. Throws std::runtime_error.
+    // then renamed, so that a reader never sees half a file and a failed write leaves the
+    // old one. Throws std::runtime_error (writeSimFile).
     void writeNdb(const std::string& path) const;
     // The received image as a binary file (the layout of the check program's dump).
     void writeImage(const std::string& path) const;

@@ -1,21 +1,47 @@
 #include "simFlightLog.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include "flightGenerator.h"
 #include "igcdigest.h"
+#include "simFiles.h"
 #include "strprintf.h"
 
 namespace {
 
-void writeText(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    if (!out.flush()) throw std::runtime_error("cannot write " + path);
+// The lines of an IGC file in memory, each ending in CR LF as the PC's writer ends them,
+// to be written whole.
+class IgcText : public outputIGC_base {
+  public:
+    bool open() override { return true; }
+    bool close() override { return true; }
+    bool writeLine(const char* line) override {
+        text += line;
+        text += "\r\n";
+        return true;
+    }
+    bool writeBytes(const void* bytes, std::size_t n) override {
+        text.append(static_cast<const char*>(bytes), n);
+        return true;
+    }
+    std::string text;
+};
+
+// The loader's messages on one line, without the names of its classes that some of them
+// begin with ("loggerFilePC(x.bin): ", "loggerFile: ").
+std::string oneLine(const std::string& messages) {
+    std::string line;
+    std::istringstream in(messages);
+    for (std::string part; std::getline(in, part);) {
+        const auto colon = part.find(": ");
+        if (part.starts_with("loggerFile") && colon != std::string::npos) part.erase(0, colon + 2);
+        if (part.empty()) continue;
+        if (!line.empty()) line += "; ";
+        line += part;
+    }
+    return line;
 }
 
 // The B records of a log's fixes as they read back.
@@ -60,14 +86,19 @@ void SimFlightLog::buildOffer() {
         setHeaderText(log.header().pilot, "Sim Pilot");
         setHeaderText(log.header().gliderType, "VK40 Sim");
         setHeaderText(log.header().competitionID, "SIM");
-        if (!opt.saveFixes.empty()) writeText(opt.saveFixes, records);
+        if (!opt.saveFixes.empty()) writeSimFile("fixes", opt.saveFixes, records);
     } else if (!opt.loadIgc.empty() || !opt.loadBinary.empty()) {
         const bool binary = opt.loadIgc.empty();
         const std::string& path = binary ? opt.loadBinary : opt.loadIgc;
+        const char* role = binary ? "binary log" : "IGC";
+        checkSimFiles({{role, path, false, "flight log"}});
         std::ostringstream messages;
         if (!log.load(path, binary, messages))
-            throw std::runtime_error("cannot load the log " + path + ": " + messages.str());
-        if (!opt.saveFixes.empty()) writeText(opt.saveFixes, bRecords(log));
+            throw std::runtime_error(std::string("Can't use ") + role + " file " + path + ": " +
+                                     oneLine(messages.str()));
+        if (log.numberOfFixes() == 0)
+            throw std::runtime_error(path + " holds no flight log (no fixes)");
+        if (!opt.saveFixes.empty()) writeSimFile("fixes", opt.saveFixes, bRecords(log));
     } else {
         log.reset();
         haveOffer = false;
@@ -132,11 +163,12 @@ bool SimFlightLog::Store::LogReceived(loggerFilePC& log, const std::function<voi
                           unsigned(h.fixType), unsigned(log.numberOfFixes()),
                           unsigned(log.numberOfEvents())));
     try {
-        if (!owner.opt.saveBinary.empty()) writeText(owner.opt.saveBinary, binaryLog(log));
+        if (!owner.opt.saveBinary.empty())
+            writeSimFile("binary log", owner.opt.saveBinary, binaryLog(log));
         if (!owner.opt.saveIgc.empty()) {
-            std::remove(owner.opt.saveIgc.c_str());
-            Write_DOS_IGC_File file(owner.opt.saveIgc);
-            if (!log.writeIGC(file, callback)) throw std::runtime_error(file.error());
+            IgcText igc;
+            if (!log.writeIGC(igc, callback)) throw std::runtime_error("the log does not read");
+            writeSimFile("IGC", owner.opt.saveIgc, igc.text);
         }
     } catch (const std::exception& e) {
         owner.event(e.what());

@@ -34,7 +34,8 @@ class SimFlightLog {
     };
 
     // Builds the log to offer; throws std::runtime_error when a file cannot be loaded or
-    // written.
+    // written ("Can't open IGC file x.igc: No such file or directory", "x.igc holds no
+    // flight log (no fixes)"). Every file is written whole or not at all.
     SimFlightLog(PCLchannel& channel, const Options& options);
     SimFlightLog(const SimFlightLog&) = delete;
     SimFlightLog& operator=(const SimFlightLog&) = delete;

@@ -198,23 +198,82 @@ TEST(IgcSignatureCheck, SignatureTextLimit) {
               "Signature Mismatch / The G records hold more than 99 characters together");
 }
 
-TEST(IgcSignatureCheck, EmptyAndJunkFiles) {
-    EXPECT_EQ(check(""), "Signature Mismatch / The file is empty");
-    EXPECT_EQ(check("\r\n"), "Signature Mismatch");
-    EXPECT_EQ(check("G\n"), "Signature Mismatch");
+// Files that carry no VK40 security record are told from changed ones: only a file that
+// claims to be a VK40's (our maker code in its A record, or no A record but a digest in
+// its G records) can be a mismatch.
+TEST(IgcSignatureCheck, FilesNotSignedByAVK40) {
+    const std::string notSigned = "not signed by a VK40 / ";
+    auto foreign = signedLog();
+    foreign[0] = "ALXV2TPFLIGHT:1";
+    auto foreignLong = foreign;
+    foreignLong.push_back("LLXV" + std::string(108, 'x'));  // contest software's L records
+    for (int i = 0; i < 4; ++i) foreignLong.push_back("G" + std::string(64, 'A'));
+    auto foreignLongA = foreign;
+    foreignLongA[0] += std::string(120, ' ');
+    auto qrvLongA = signedLog();
+    qrvLongA[0] += std::string(120, ' ');
+    auto qrvNoG = signedLog();
+    qrvNoG.pop_back();
+    auto qrvOtherG = signedLog();
+    qrvOtherG.back() = "G" + std::string(64, 'A');
+    auto noA = signedLog();
+    noA.erase(noA.begin());
+    auto noALong = noA;
+    noALong[3] += std::string(100, ' ');
     std::string junk;
     for (int i = 0; i < 512; ++i) junk += static_cast<char>((i * 37 + 11) & 0xFF);
-    EXPECT_NE(check(junk), "AOK");
-    EXPECT_EQ(check(std::string(1000, '\n')), "Signature Mismatch");
+
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string result;
+    };
+    const Case cases[] = {
+        {"empty", "", notSigned + "the file is empty"},
+        {"empty lines", std::string(1000, '\n'), notSigned + "no A record and no G record"},
+        {"another maker", fileText(foreign), notSigned + "its A record names another maker: LXV"},
+        {"another maker, long lines and G records", fileText(foreignLong, "\n"),
+         notSigned + "its A record names another maker: LXV"},
+        {"another maker, long A record", fileText(foreignLongA),
+         notSigned + "its A record names another maker: LXV"},
+        {"short A record", "AB\r\nGC3579E7ADE225D7570B425D61D38D01B\r\n",
+         notSigned + "its A record names another maker: B"},
+        {"control characters in the maker code", "A\x01\x1bX\n",
+         notSigned + "its A record names another maker: ??X"},
+        {"NDB text", "V TORVEKNAV4\r\nP \"LINDHOF\"\r\n",
+         notSigned + "no A record and no G record"},
+        {"no digest in the G record", "HFFXA050\nG\nGHELLO\n",
+         notSigned + "no A record, and no VK40 digest in its G records"},
+        {"no A record, long line", fileText(noALong),
+         notSigned + "line 4 is longer than 99 characters"},
+        {"no A record, zero byte",
+         std::string("HFFXA050\nB1") + '\0' + "\nGC3579E7ADE225D7570B425D61D38D01B\n",
+         notSigned + "line 2 holds a zero byte"},
+        {"junk", junk, notSigned + "line 2 is longer than 99 characters"},
+        // Ours, and changed:
+        {"our A record, no G record", fileText(qrvNoG), "Signature Mismatch"},
+        {"our A record, another maker's G record", fileText(qrvOtherG), "Signature Mismatch"},
+        {"our A record, long", fileText(qrvLongA),
+         "Signature Mismatch / Line 1 is longer than 99 characters: not a VK40 log"},
+        {"no A record, our G record", fileText(noA), "Signature Mismatch"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(check(c.text), c.result) << c.what;
+        EXPECT_EQ(check(c.text, 1), c.result) << c.what << ", fed byte by byte";
+    }
 }
 
-TEST(IgcSignatureCheck, MissingFileCannotBeOpened) {
-    try {
-        validateIGCFile("no such file.igc");
-        FAIL() << "no exception";
-    } catch (const IgcOpenFailure& e) {
-        EXPECT_EQ(e.path(), "no such file.igc");
-        EXPECT_STREQ(e.what(), "File Read Error");
+TEST(IgcSignatureCheck, FilesThatCannotBeOpenedGiveTheReason) {
+    const std::string folder = testing::TempDir();
+    for (const std::string& path : {std::string("no such file.igc"), folder}) {
+        try {
+            validateIGCFile(path);
+            FAIL() << path << ": no exception";
+        } catch (const IgcOpenFailure& e) {
+            EXPECT_EQ(e.path(), path);
+            EXPECT_STREQ(e.what(), "File Read Error");
+            EXPECT_FALSE(e.reason().empty()) << path;
+        }
     }
 }
 
@@ -243,6 +302,11 @@ TEST(SigchkCommandLine, Arguments) {
         {{"-zz", "a.igc"}, C::kUnknownOption, "", false, "-zz"},
         {{"a.igc", "-"}, C::kUnknownOption, "a.igc", false, "-"},
         {{"", "a.igc"}, C::kCheck, "a.igc", false, ""},
+        {{"--help"}, C::kHelp, "", false, ""},
+        {{"-h"}, C::kHelp, "", false, ""},
+        {{"a.igc", "-H"}, C::kHelp, "a.igc", false, ""},
+        {{"-x", "--help"}, C::kUnknownOption, "", false, "-x"},
+        {{"--HELP"}, C::kUnknownOption, "", false, "--HELP"},
     };
     for (const auto& c : cases) {
         const C cmd = parseSigchkCommandLine(c.args);

@@ -162,6 +162,33 @@ TEST(IgcTip, ReadingStopsAtTheFirstFix) {
     EXPECT_LT(source.bytesRead, 10000u);
 }
 
+// Whether the file holds anything of the tip: what tells a flight log without a date
+// from an empty file or a file of another format.
+TEST(IgcTip, AnyRecordOfTheTipIsNoticed) {
+    const struct {
+        const char* file;
+        bool found;
+    } cases[] = {
+        {"", false},
+        {"\r\n\r\n", false},
+        {"V TORVEKNAV4\r\nH \"Area\", Timezone 1:00\r\nP \"HOME\"\r\n", false},
+        {"AXYZ1A2FLIGHT:1\nHFFXA035\nHFDTM100GPSDATUM:WGS-1984\n", false},
+        {"AQRV00042SOMETHING ELSE\n", false},
+        {"B1101355206343N00006198WA0058700558\nHFDTE150798\n", false},
+        {"HFDTE150798\n", true},
+        {"HFPLTPILOT:\n", true},
+        {"HPCIDCOMPETITIONID:X1", true},
+        {"HFGIDGLIDERID:D-1234\n", true},
+        {"AQRV00042RAVO VK-40\n", true},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t step : kSteps) {
+            MemorySource source(c.file, step);
+            EXPECT_EQ(infotip::readIgcTipValues(source).anyRecordFound, c.found) << c.file;
+        }
+    }
+}
+
 TEST(IgcTip, BinaryGarbageGivesATip) {
     std::string garbage(1 << 20, '\0');
     std::uint32_t x = 12345;

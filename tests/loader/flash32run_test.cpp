@@ -9,8 +9,8 @@
 namespace {
 
 using loader_test::CapturedConsole;
-using platform::ManualClock;
 using loader_test::SimLine;
+using platform::ManualClock;
 
 TEST(Flash32CommandLine, Options) {
     struct Case {
@@ -49,7 +49,11 @@ TEST(Flash32CommandLine, Options) {
          {std::vector<std::string>{"?"}, {"-?"}, {"/?", "-2"}, {"x?"}}) {
         EXPECT_EQ(parseFlash32CommandLine(args).action, Flash32CommandLine::kUsage);
     }
-    for (const char* bad : {"-9", "-0", "-Q", "-", "-SS", "-?"}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"x.hex", "-H", "-Q"}}) {
+        EXPECT_EQ(parseFlash32CommandLine(args).action, Flash32CommandLine::kHelp) << args[0];
+    }
+    for (const char* bad : {"-9", "-0", "-Q", "-", "-SS", "-?", "--HELP", "-help"}) {
         const auto cmd = parseFlash32CommandLine({"x.hex", bad});
         EXPECT_EQ(cmd.action, Flash32CommandLine::kUnknownOption) << bad;
         EXPECT_EQ(cmd.badOption, bad);
@@ -110,7 +114,6 @@ TEST_F(RunFixture, UsageText) {
         "   -1    use serial port COM1 (default is auto-detect)\n"
         "   -n    use serial port COMn, for example -5 for COM5\n"
         "         WARNING! WARNING! Only supports COM1 - COM8\n"
-        "   -p<device>  use this serial device, for example -p/dev/ttyUSB0\n"
         "   -I    ignore Win32 communications errors\n"
         "   -X    Suppress verification after load (default)\n"
         "   -V    Perform verification after load\n"
@@ -118,11 +121,15 @@ TEST_F(RunFixture, UsageText) {
         "  XYZ.HEX  name of hex file to load (default is VK40.HEX)\n"
         "For example, to load file XYZ.HEX using serial port 2, type:\n"
         "    FLASH32 -2 XYZ.HEX\n"
-        "Press any key to exit...\n";
+        "   -Z    Signature only.  Skip erase, load and verification.\n"
+        "   -1 .. -8  use only this one port, COM1 .. COM8\n"
+        "   -p<device>  use this serial device, for example -p/dev/ttyUSB0\n"
+        "   -h    display this help text and exit (also --help)\n";
     const std::string banner =
         "VK40LOAD:  Version 2.37\nVK40LOAD:  Copyright (C) RAVO. All rights reserved.\n";
+    const std::string wait = "Press any key to exit...\n";
     EXPECT_EQ(runFlash32({"-?"}, run), 0);
-    EXPECT_EQ(console.text, banner + usage);
+    EXPECT_EQ(console.text, banner + usage + wait);
     EXPECT_EQ(console.keyWaits, 1);
 
     console.text.clear();
@@ -131,14 +138,31 @@ TEST_F(RunFixture, UsageText) {
               banner +
                   "VK40LOAD:  For help, start this program by typing:     FLASH32 -?\n"
                   "VK40LOAD:  Unknown Option:  -q  -------\n" +
-                  usage);
+                  usage + wait);
+    EXPECT_EQ(console.keyWaits, 2);
+
+    // Asked for by name, the usage text waits for nothing.
+    for (const char* help : {"--help", "-h", "-H"}) {
+        console.text.clear();
+        EXPECT_EQ(runFlash32({"-2", help, "missing.hex"}, run), 0);
+        EXPECT_EQ(console.text, banner + usage) << help;
+    }
+    EXPECT_EQ(console.keyWaits, 2);
     EXPECT_TRUE(opened.empty());
 }
 
-TEST_F(RunFixture, MissingImage) {
-    EXPECT_EQ(runFlash32({"-2", "no_such_file.hex"}, run), 1);
-    EXPECT_EQ(line("VK40LOAD:  Can't"), "VK40LOAD:  Can't open file no_such_file.hex");
-    EXPECT_EQ(runFlash32({testing::TempDir()}, run), 1);
+TEST_F(RunFixture, ImageFileThatCannotBeOpenedIsNamedWithTheReason) {
+    // The system's words differ ("No such file or directory", "File not found."; "Is a
+    // directory", "Is a folder"): the line must name the file and give some.
+    const std::string folder = testing::TempDir();
+    for (const std::string& name : {std::string("no_such_file.hex"), folder}) {
+        console.text.clear();
+        EXPECT_EQ(runFlash32({"-2", name}, run), 1);
+        const std::string start = "VK40LOAD:  Can't open file " + name + ": ";
+        EXPECT_TRUE(line("VK40LOAD:  Can't").starts_with(start)) << console.text;
+        EXPECT_GT(line("VK40LOAD:  Can't").size(), start.size()) << console.text;
+    }
+    EXPECT_EQ(console.text.find("Starting"), std::string::npos);
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(console.keyWaits, 0);
 }
@@ -163,19 +187,63 @@ TEST_F(RunFixture, FixedPortThatCannotBeOpenedSaysWhy) {
         std::string::npos);
 }
 
+// A file that is no good image ends the run in one line, before the instrument is
+// looked for.
 TEST_F(RunFixture, ImageFaultsAreFoundBeforeAnythingIsSent) {
-    writeImage(":0100000042BD\r\n:0100010042BD\r\n:00000001FF\r\n");
+    const struct {
+        std::string content;
+        std::string message;
+    } cases[] = {
+        {"", image + " holds no firmware image (the file is empty)"},
+        {"\x89PNG\r\n\x1a\n", image + " holds no firmware image (not an Intel HEX file)"},
+        {"V TORVEKNAV4\r\n", image + " holds no firmware image (not an Intel HEX file)"},
+        {":0100000042BD\r\n:0100010042BD\r\n:00000001FF\r\n",
+         "Can't load " + image +
+             ": Illegal Input File (failed checksum) in line 2; nothing was sent to the VK40"},
+        {"\r\n:0100000042BD\r\n:00000001FF\r\n",
+         "Can't load " + image +
+             ": Illegal Input File (empty line before the end record) in line 1; nothing was "
+             "sent to the VK40"},
+    };
     present = withInstrument = {1};
-    EXPECT_EQ(flash32({"-2"}), 1);
+    for (const auto& c : cases) {
+        writeImage(c.content);
+        console.text.clear();
+        EXPECT_EQ(flash32({"-2"}), 1);
+        EXPECT_EQ(console.text,
+                  "VK40LOAD:  Version 2.37\n"
+                  "VK40LOAD:  Copyright (C) RAVO. All rights reserved.\n"
+                  "VK40LOAD:  For help, start this program by typing:     FLASH32 -?\n"
+                  "VK40LOAD:  " +
+                      c.message + "\n");
+    }
     EXPECT_TRUE(opened.empty());
-    EXPECT_NE(console.text.find("VK40LOAD:  Can't load " + image +
-                                ": Illegal Input File (failed checksum) in line 2\n"
-                                "VK40LOAD:  Nothing was sent to the VK40.\n"),
-              std::string::npos)
-        << console.text;
-    EXPECT_EQ(console.text.find("Attempting to Connect"), std::string::npos);
     // Signature only reads no records.
     EXPECT_EQ(flash32({"-2", "-Z"}), 0);
+}
+
+// With -D the run's traffic, over every port it tried, is in the log once the run is
+// over, before the program waits for a key; an older log stays until then.
+TEST_F(RunFixture, DebugLogTakesItsNameWhenTheRunEnds) {
+    const std::string log = image + ".log";
+    services.logPath = log;
+    std::ofstream(log, std::ios::binary) << "older run";
+    present = {0, 2};  // COM2 does not exist: nothing to log of it
+    withInstrument = {2};
+    simOptions.loadReportsNoAok = true;
+    std::string logAtKeyWait;
+    console.onKeyWait = [&] {
+        std::ifstream in(log, std::ios::binary);
+        logAtKeyWait.assign(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(flash32({"-D"}), -1);
+    EXPECT_EQ(console.keyWaits, 1);
+    EXPECT_TRUE(logAtKeyWait.starts_with("\n=== COM1\nO: $$$$$$PRVO,Hello")) << logAtKeyWait;
+    EXPECT_NE(logAtKeyWait.find("\n=== COM3\nO: "), std::string::npos);
+    EXPECT_EQ(logAtKeyWait.find("COM2"), std::string::npos);
+    EXPECT_NE(logAtKeyWait.find("\nI: "), std::string::npos);
+    EXPECT_FALSE(std::ifstream(log + ".part").good());
+    std::remove(log.c_str());
 }
 
 TEST_F(RunFixture, DevicePathOption) {
@@ -214,14 +282,15 @@ TEST_F(RunFixture, WithoutKeyboardASearchThatFindsNothingEnds) {
 }
 
 TEST_F(RunFixture, Estimates) {
+    // Written with the signature only, whose image is not read: any 300,000 bytes do.
     writeImage(std::string(300000, 'x'));
     struct Case {
         std::vector<std::string> args;
         const char* minutes;
-    } cases[] = {{{"-2"}, "  1.9"},
-                 {{"-2", "-V"}, "  3.3"},
-                 {{"-2", "-L", "-V"}, " 13.4"},
-                 {{"-2", "-S"}, "  3.8"}};
+    } cases[] = {{{"-2", "-Z"}, "  1.9"},
+                 {{"-2", "-Z", "-V"}, "  3.3"},
+                 {{"-2", "-Z", "-L", "-V"}, " 13.4"},
+                 {{"-2", "-Z", "-S"}, "  3.8"}};
     for (const Case& c : cases) {
         console.text.clear();
         flash32(c.args);

@@ -37,7 +37,10 @@ class CapturedConsole : public LoaderConsole {
         }
         return 0;
     }
-    void waitKey() override { ++keyWaits; }
+    void waitKey() override {
+        ++keyWaits;
+        if (onKeyWait) onKeyWait();
+    }
     bool hasKeyboard() override { return keyboard; }
 
     platform::Clock& clock;
@@ -48,6 +51,7 @@ class CapturedConsole : public LoaderConsole {
     bool keyboard = true;
     int polls = 0;
     int keyWaits = 0;
+    std::function<void()> onKeyWait;  // what the test looks at while a key is awaited
 };
 
 // The simulated instrument at the far end of a line that takes time, in the manual

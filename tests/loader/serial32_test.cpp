@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -186,8 +187,19 @@ TEST(SerialPort, AMissingDeviceIsUnusableWithoutMessage) {
     EXPECT_EQ(console.text, "");
 }
 
-TEST_F(PortFixture, TrafficLog) {
-    services.logPath = testing::TempDir() + "flash32_serial_log.txt";
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The traffic of every port of a run goes into one log, which replaces the older log
+// only when the run ends: a log under the name is always the whole of a run.
+TEST_F(PortFixture, TrafficLogOfARun) {
+    const std::string path = testing::TempDir() + "flash32_serial_log.txt";
+    services.logPath = path;
+    std::ofstream(path, std::ios::binary) << "older run";
     {
         auto port = open(19200, true);
         *port << 'a' << 'b';
@@ -196,19 +208,50 @@ TEST_F(PortFixture, TrafficLog) {
         EXPECT_EQ(port->ReadChar(), 0);
         *port << std::string("d\0e", 3);
     }
-    std::ifstream in(services.logPath, std::ios::binary);
-    std::stringstream log;
-    log << in.rdbuf();
-    EXPECT_EQ(log.str(), std::string("\nO: ab\nI: c\0\nO: d\0e", 19));
-    std::remove(services.logPath.c_str());
+    {
+        auto again = open(19200, true);
+        *again << 'f';
+    }
+    EXPECT_EQ(fileText(path), "older run");
+    services.closeLog();
+    EXPECT_EQ(fileText(path),
+              std::string("\n=== COM3\nO: ab\nI: c\0\nO: d\0e\n=== COM3\nO: f", 42));
+    EXPECT_FALSE(std::ifstream(path + ".part").good());
+    // A port still open after the end logs nothing more.
+    auto late = open(19200, true);
+    *late << 'g';
+    services.closeLog();
+    EXPECT_EQ(fileText(path).back(), 'f');
+    EXPECT_EQ(console.text, "");
+    std::remove(path.c_str());
 }
 
-TEST_F(PortFixture, UnwritableLogIsReported) {
+TEST_F(PortFixture, UnwritableLogIsReportedOnce) {
     services.logPath = testing::TempDir() + "no_such_folder/serial_data_log.txt";
     auto port = open(19200, true);
     EXPECT_EQ(console.text, "Cannot open serial data log file !\n");
     EXPECT_TRUE(port->usable());
     *port << 'a';
+    auto second = open(19200, true);
+    EXPECT_EQ(console.text, "Cannot open serial data log file !\n");
+    services.closeLog();
+    EXPECT_EQ(console.text, "Cannot open serial data log file !\n");
+}
+
+TEST_F(PortFixture, LogThatCannotTakeItsNameIsReported) {
+    const std::string folder = testing::TempDir() + "flash32_log_is_a_folder";
+    std::filesystem::create_directory(folder);
+    services.logPath = folder;
+    {
+        auto port = open(19200, true);
+        *port << 'a';
+    }
+    services.closeLog();
+    EXPECT_TRUE(console.text.starts_with("Cannot write serial data log file " + folder + ": "))
+        << console.text;
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_FALSE(std::filesystem::exists(folder + ".part"));
+    std::filesystem::remove(folder);
 }
 
 TEST(SerialPortDeathTest, ArgumentsOutOfRange) {

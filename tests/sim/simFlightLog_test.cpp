@@ -177,12 +177,35 @@ TEST(SimFlightLog, LoadsOffersAndReceives) {
     EXPECT_NE(events.find("flight log received: fix type 1, 800 fixes"), std::string::npos);
 }
 
+// Each file that gives no log to offer is named with what is wrong, in words of the
+// program (no names of the loader's classes).
 TEST(SimFlightLog, FilesThatCannotBeLoaded) {
     Scratch scratch;
     Channels c;
-    SimFlightLog::Options o;
-    o.loadIgc = "missing.IGC";
-    EXPECT_THROW(SimFlightLog(c.sim, o), std::runtime_error);
+    std::ofstream("AREA.NDB", std::ios::binary) << "V TORVEKNAV4\r\nP \"HOME\"\r\n";
+    const struct {
+        const char* igc;
+        const char* binary;
+        std::string message;
+    } cases[] = {
+        {"missing.IGC", "", "Can't open IGC file missing.IGC: "},
+        {"AREA.NDB", "", "AREA.NDB holds no flight log (no fixes)"},
+        {"", "AREA.NDB", "Can't use binary log file AREA.NDB: "},
+    };
+    for (const auto& k : cases) {
+        SimFlightLog::Options o;
+        o.loadIgc = k.igc;
+        o.loadBinary = k.binary;
+        try {
+            SimFlightLog log(c.sim, o);
+            ADD_FAILURE() << k.message << ": loaded";
+        } catch (const std::runtime_error& e) {
+            const std::string what = e.what();
+            EXPECT_TRUE(what.starts_with(k.message)) << what;
+            EXPECT_EQ(what.find("logger"), std::string::npos) << what;
+            EXPECT_EQ(what.find('\n'), std::string::npos) << what;
+        }
+    }
     SimFlightLog::Options none;
     SimFlightLog idle(c.sim, none);
     EXPECT_TRUE(idle.idle());
