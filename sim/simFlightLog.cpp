@@ -29,21 +29,6 @@ class IgcText : public outputIGC_base {
     std::string text;
 };
 
-// The loader's messages on one line, without the names of its classes that some of them
-// begin with ("loggerFilePC(x.bin): ", "loggerFile: ").
-std::string oneLine(const std::string& messages) {
-    std::string line;
-    std::istringstream in(messages);
-    for (std::string part; std::getline(in, part);) {
-        const auto colon = part.find(": ");
-        if (part.starts_with("loggerFile") && colon != std::string::npos) part.erase(0, colon + 2);
-        if (part.empty()) continue;
-        if (!line.empty()) line += "; ";
-        line += part;
-    }
-    return line;
-}
-
 // The B records of a log's fixes as they read back.
 std::string bRecords(const loggerFile& log) {
     std::string text, line;
@@ -92,10 +77,14 @@ void SimFlightLog::buildOffer() {
         const std::string& path = binary ? opt.loadBinary : opt.loadIgc;
         const char* role = binary ? "binary log" : "IGC";
         checkSimFiles({{role, path, false, "flight log"}});
-        std::ostringstream messages;
-        if (!log.load(path, binary, messages))
-            throw std::runtime_error(std::string("Can't use ") + role + " file " + path + ": " +
-                                     oneLine(messages.str()));
+        // The loader's error is one line that names the file already. Its warnings (a
+        // record it skipped) are no reason to refuse the log and stay off the screen.
+        std::ostringstream warnings;
+        try {
+            log.read(path, binary, warnings);
+        } catch (const LogFileError& e) {
+            throw std::runtime_error(e.what());
+        }
         if (log.numberOfFixes() == 0)
             throw std::runtime_error(path + " holds no flight log (no fixes)");
         if (!opt.saveFixes.empty()) writeSimFile("fixes", opt.saveFixes, bRecords(log));

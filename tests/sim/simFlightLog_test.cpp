@@ -189,8 +189,8 @@ TEST(SimFlightLog, FilesThatCannotBeLoaded) {
         std::string message;
     } cases[] = {
         {"missing.IGC", "", "Can't open IGC file missing.IGC: "},
-        {"AREA.NDB", "", "AREA.NDB holds no flight log (no fixes)"},
-        {"", "AREA.NDB", "Can't use binary log file AREA.NDB: "},
+        {"AREA.NDB", "", "AREA.NDB holds no flight log: it is not an IGC file"},
+        {"", "AREA.NDB", "AREA.NDB holds no flight log: the file is too short"},
     };
     for (const auto& k : cases) {
         SimFlightLog::Options o;
