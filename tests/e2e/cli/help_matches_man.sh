@@ -39,8 +39,11 @@ man_options=$( { awk 'prev == ".TP" {print} {prev = $0}' <<<"$options_section" |
   option_words <<<"$options_section" | grep -E '^--'; } | sort -u)
 [ -n "$man_options" ] || fail "no options found in the OPTIONS section of $man"
 for opt in $man_options; do
-  # Whole words only: "-d" must not be found inside "--debug".
-  grep -qE -- "(^|[^-A-Za-z0-9])$(printf '%s' "$opt" | sed 's/[?]/\\?/g')([^A-Za-z0-9-]|-[^A-Za-z]|-?$)" \
+  # Whole words only: "-d" must not be found inside "--debug". A short option may carry
+  # its argument in the same word ("-iFILE", "-p<device>", "-dE").
+  after='([^A-Za-z0-9-]|-[^A-Za-z]|-?$)'
+  case $opt in --*) ;; *) after='([^a-z0-9-]|-[^A-Za-z]|-?$)' ;; esac
+  grep -qE -- "(^|[^-A-Za-z0-9])$(printf '%s' "$opt" | sed 's/[?]/\\?/g')$after" \
     <<<"$help" || fail "the manual page names $opt, the help text does not"
 done
 for opt in --help -h; do
