@@ -223,21 +223,17 @@ TEST_F(MapModel, EndpointArcRunsFromStartToEnd) {
     EXPECT_TRUE(MapXYpoint(conic.finish) == e);
 }
 
-TEST_F(MapModel, CorridorPolygonDebugFile) {
-    const char* const kFile = "airspace_polygons.txt";
+TEST_F(MapModel, CorridorPolygonDebugText) {
     AirSpaceDef def;
     def.AddComponent(mapPolygon({{0, 0}, {10, -3}, {0, 10}}));
+    std::ostringstream polygons;
+    g_polygonOutput = &polygons;
+    translate(def);  // not enabled: nothing
     g_enableASPolygonOutput = true;
-    fileMode = "wt";
     translate(def);
-    translate(def);  // "wt" again: the file starts over
     g_enableASPolygonOutput = false;
-    std::ifstream in(kFile);
-    std::stringstream content;
-    content << in.rdbuf();
-    in.close();
-    std::remove(kFile);
-    EXPECT_EQ(content.str(), "3\n0 0\n10 -3\n0 10\n");
+    g_polygonOutput = nullptr;
+    EXPECT_EQ(polygons.str(), "3\n0 0\n10 -3\n0 10\n");
 }
 
 TEST_F(MapModel, ComponentsThatWriteNothing) {
@@ -313,11 +309,8 @@ TEST_F(MapModel, LongOutlinesAreRecordsJoinedEndToEnd) {
         int points;
         std::vector<int> recordPoints;
     } cases[] = {
-        {1023, {1023}},
-        {1024, {1023, 2}},
-        {2045, {1023, 1023}},
-        {2046, {1023, 1023, 2}},
-        {2500, {1023, 1023, 456}},
+        {1023, {1023}},          {1024, {1023, 2}},         {2045, {1023, 1023}},
+        {2046, {1023, 1023, 2}}, {2500, {1023, 1023, 456}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.points);
