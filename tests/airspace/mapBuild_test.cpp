@@ -255,31 +255,33 @@ TEST_F(MapModel, ComponentThatFillsMostOfTheSpaceStillFits) {
     EXPECT_EQ(left, 6u);
 }
 
-// Every failure names the component: the caller reports it and writes no image.
+// Every failure names the component, but a full image names the airspace and its input
+// line only: the component is no fault, and its points can run to tens of kilobytes. The
+// caller reports it and writes no image.
 TEST_F(MapModel, TranslationErrors) {
-    auto expectError = [&](AirSpaceDef& def, std::uint32_t space, const std::string& start) {
+    auto expectError = [&](AirSpaceDef& def, std::uint32_t space, const std::string& start,
+                           bool whole = false) {
         try {
             translate(def, space);
             ADD_FAILURE() << "no error for " << start;
         } catch (const std::string& e) {
-            EXPECT_EQ(e.substr(0, start.size()), start);
+            EXPECT_EQ(whole ? e : e.substr(0, start.size()), start);
         }
     };
     {
         AirSpaceDef def;
+        def.name = "Y12";
+        def.lineNumber = 3140;
         def.AddComponent(mapPolygon({{1, 1}, {2, 2}, {3, 3}}));
         expectError(def, 13,
-                    "Error (Out of Shape Space !) translating airspace component:\n"
-                    "AirwayPolygon (points are in map coords): PointList: ");
+                    "Error (Out of Shape Space !) translating airspace \"Y12\" (line 3140)", true);
         EXPECT_EQ(left, 13u);  // nothing written
     }
     {
         // Two conics, room for one: the first is written, the second skipped.
         AirSpaceDef def;
         def.AddComponent(std::make_unique<AirspaceArcAngle>(true, 0, 180, 2.0, kHome));
-        expectError(def, 20,
-                    "Error (Out of Shape Space !) translating airspace component:\n"
-                    "ArcAngle: center=");
+        expectError(def, 20, "Error (Out of Shape Space !) translating airspace \"\"", true);
         EXPECT_EQ(left, 6u);
     }
     {
