@@ -11,10 +11,12 @@ TEST(MapCapacity, ReportedPointsAreWhatTheSiteHoldsUpToItsNominalCount) {
         std::uint32_t mapBytes;
         int site1, site2;
     } cases[] = {
-        {90, 600, 900},                      // 633 and 952 fit: the report stays with 600 and 900
-        {3600, 600, 900},                    // (65,400 - 3,600) / 103 = 600
-        {3601, 599, 900}, {61800, 34, 353},  // the design's figures were -5 and 295
-        {65400, 0, 318},  {65536, 0, 317},   // never negative
+        {90, 600, 900},    // 633 and 952 fit: the report stays with 600 and 900
+        {3600, 600, 900},  // (65,400 - 3,600) / 103 = 600
+        {3601, 599, 900},  // one byte more
+        {61800, 34, 353},  // the design's figures were -5 and 295
+        {65400, 0, 318},   // site 1 full
+        {65536, 0, 317},   // never negative
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mapBytes);
