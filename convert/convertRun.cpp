@@ -70,9 +70,12 @@ void ReportFatalEnd(const std::string& errText, const ErrorReport& report, bool 
     std::cerr << errText << "\n" << std::flush;
 }
 
+std::string NoAirspaceText(const asMain& driver) {
+    return driver.inputFileName + " holds no airspace";
+}
+
 void NoAirspace(const asMain& driver) {
-    throw ConversionFileError(driver.programName + ": " + driver.inputFileName +
-                              " holds no airspace");
+    throw ConversionFileError(driver.programName + ": " + NoAirspaceText(driver));
 }
 
 std::string CaughtExceptionText(const char* otherwiseText) {

@@ -52,6 +52,8 @@ void PrintClosingMessage(const asMain& driver);
 void ReportFatalEnd(const std::string& errText, const ErrorReport& report, bool showReport,
                     bool reportShown);
 
+// "<input> holds no airspace".
+std::string NoAirspaceText(const asMain& driver);
 // The reader found no airspace at all (an empty file, or one of another format): "<program>:
 // <input> holds no airspace", thrown as a ConversionFileError.
 [[noreturn]] void NoAirspace(const asMain& driver);
@@ -102,6 +104,8 @@ int RunConversion(asMain& driver, AirSpaceSite& site, Reader& parser, const char
         fileError = true;
     } catch (...) {
         errText += CaughtExceptionText(abnormalEndText);
+        // Reading a file of another format ends with too many errors before the end.
+        if (reading && site.airspaceList.empty()) errText += " (" + NoAirspaceText(driver) + ")";
     }
     // A file that holds nothing to convert needs no report unless it has errors.
     const bool showReport = reading && !(fileError && parser.errReport.errorList.empty());

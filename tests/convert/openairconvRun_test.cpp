@@ -136,7 +136,8 @@ TEST(RunOpenAirConversion, AFailedReadingEndsWithTheReportOnTheScreen) {
         SCOPED_TRACE(consoleReport);
         const RunResult r = RunOn(bad, consoleReport);
         EXPECT_EQ(r.exitCode, 3);
-        EXPECT_EQ(r.err, "Fatal Error: Too Many Errors !\n");
+        // Nothing but errors: the file is named as one that holds no airspace.
+        EXPECT_EQ(r.err, "Fatal Error: Too Many Errors ! (in.txt holds no airspace)\n");
         EXPECT_THAT(r.out, HasSubstr("Serious Errors: 25 (GENERATED OUTPUT IS INCOMPLETE!!)\n"));
         EXPECT_THAT(r.out, ::testing::EndsWith(
                                "In all: Fatal Errors: 1, Serious Errors: 25, Warnings: 0\n"));
