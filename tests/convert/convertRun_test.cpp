@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 
 #include "convertTestSupport.h"
 #include "tnpReader.h"
@@ -80,12 +79,13 @@ std::string Listing() {
     return text;
 }
 
-// The clip distance a hint suggests for `site`, from "-C <km> makes the map fit site <n>".
+// The clip distance a hint suggests for `site`, from "-C <km> makes the map fit site <n>";
+// 0 without one.
 int HintedClip(const std::string& text, int site) {
-    std::smatch m;
-    const std::regex hint("-C ([0-9]+) makes the map fit site " + std::to_string(site));
-    if (!std::regex_search(text, m, hint)) return 0;
-    return std::stoi(m[1]);
+    const auto end = text.find(" makes the map fit site " + std::to_string(site));
+    const auto start = text.rfind("-C ", end);
+    if (end == std::string::npos || start == std::string::npos) return 0;
+    return std::stoi(text.substr(start + 3, end - start - 3));
 }
 
 TEST(RunConversion, AFileThatHoldsNoAirspaceIsAnErrorNamingIt) {
@@ -203,16 +203,17 @@ TEST(RunConversion, AFullImageIsOneLineNamingTheAirspaceItsLineAndTheClipToTry) 
     WriteFile("airspace.txt", "old");
     const RunResult r = Convert();
     EXPECT_EQ(r.exitCode, 3);
-    const std::regex line(
-        "Fatal Error: Error \\(Out of Shape Space !\\) translating airspace \"C734\" \\(line "
-        "1469\\); 734 of 760 airspaces fitted\\. -C [0-9]+ makes the map fit site 1 beside 1 "
-        "point \\(no -P NDB file given\\)\\.\n");
-    EXPECT_TRUE(std::regex_match(r.err, line)) << r.err;
+    const int clip = HintedClip(r.err, 1);
+    EXPECT_EQ(r.err,
+              "Fatal Error: Error (Out of Shape Space !) translating airspace \"C734\" (line "
+              "1469); 734 of 760 airspaces fitted. -C " +
+                  std::to_string(clip) +
+                  " makes the map fit site 1 beside 1 point (no -P NDB file given).\n");
     EXPECT_THAT(r.out, Not(HasSubstr("PointList")));
     EXPECT_THAT(r.out, EndsWith("In all: Fatal Errors: 1, Serious Errors: 0, Warnings: 0\n"));
     EXPECT_EQ(ReadFile("airspace.txt"), "old");
 
-    const int clip = HintedClip(r.err, 1);
+    ASSERT_GT(clip, 0);
     EXPECT_EQ(Convert({"-C", std::to_string(clip)}).exitCode, 0);
     EXPECT_NE(Convert({"-C", std::to_string(clip + 1)}).exitCode, 0);
 }
