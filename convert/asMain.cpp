@@ -310,20 +310,22 @@ bool asMain::CreateOutput() {
     return true;
 }
 
+// Both files are complete before either takes its name: a run that fails here leaves
+// both old files, unless the system refuses the second rename after the first.
 void asMain::CommitOutputs() {
     ndbDat.flush();
     polygonFile.flush();
-    try {
-        ndbDat.commit();
-    } catch (const platform::SystemError& e) {
-        throw ConversionFileError(FileErrorText("write", "output", outputFileName, e.osText()));
-    }
-    try {
-        polygonFile.commit();
-    } catch (const platform::SystemError& e) {
-        throw ConversionFileError(
-            FileErrorText("write", "polygon", polygonFile.path(), e.osText()));
-    }
+    const auto step = [this](const char* role, const std::string& name, auto&& action) {
+        try {
+            action();
+        } catch (const platform::SystemError& e) {
+            throw ConversionFileError(FileErrorText("write", role, name, e.osText()));
+        }
+    };
+    step("output", outputFileName, [this] { ndbDat.finish(); });
+    step("polygon", polygonFile.path(), [this] { polygonFile.finish(); });
+    step("output", outputFileName, [this] { ndbDat.commit(); });
+    step("polygon", polygonFile.path(), [this] { polygonFile.commit(); });
 }
 
 MapOutputContext asMain::OutputContext() {

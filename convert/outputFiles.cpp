@@ -73,7 +73,7 @@ int PendingFileBuf::sync() {
     return -1;
 }
 
-void PendingFileBuf::commit() {
+void PendingFileBuf::finish() {
     if (m_file.is_open()) {
         errno = 0;
         if (!m_file.close()) noteFailure();
@@ -83,7 +83,11 @@ void PendingFileBuf::commit() {
         const int code = m_error ? m_error : EIO;
         throw platform::SystemError("write " + m_path, code, std::strerror(code));
     }
-    m_pending->commit();
+}
+
+void PendingFileBuf::commit() {
+    finish();
+    if (!m_pending->committed()) m_pending->commit();
 }
 
 void NdbOutputFile::open(const std::string& name) {

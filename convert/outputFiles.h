@@ -27,13 +27,18 @@ class PendingFileBuf : public std::streambuf {
     void createOnFirstWrite(const std::string& path) { m_path = path; }
 
     bool created() const { return m_file.is_open(); }
+    // Whether the file was created, or creating it failed.
+    bool touched() const { return m_pending != nullptr || m_error != 0; }
     const std::string& path() const { return m_path; }
     // The system's words for the first failure; empty while all went well.
     std::string reason() const;
 
-    // Closes the temporary file and gives it the file's name, replacing an old file.
-    // Throws platform::SystemError naming the file when a write, the close or the
-    // rename failed; the old file then stays as it was.
+    // Closes the temporary file. Throws platform::SystemError naming the file when a
+    // write or the close failed; the temporary file is then removed.
+    void finish();
+    // finish(), then gives the temporary file the file's name, replacing an old file.
+    // Throws platform::SystemError naming the file when that fails; the old file then
+    // stays as it was.
     void commit();
 
   protected:
@@ -64,7 +69,8 @@ class NdbOutputFile : public std::ostream {
     void open(const std::string& name);
     bool is_open() const { return m_buf.created(); }
     std::string reason() const { return m_buf.reason(); }
-    // See PendingFileBuf::commit.
+    // See PendingFileBuf.
+    void finish() { m_buf.finish(); }
     void commit() { m_buf.commit(); }
 
   private:
@@ -79,9 +85,12 @@ class LazyTextFile : public std::ostream {
         m_buf.createOnFirstWrite(name);
     }
     const std::string& path() const { return m_buf.path(); }
-    // Puts the file in place when anything was written; see PendingFileBuf::commit.
+    // The same as PendingFileBuf's when anything was written; else nothing.
+    void finish() {
+        if (m_buf.touched()) m_buf.finish();
+    }
     void commit() {
-        if (m_buf.created() || !m_buf.reason().empty()) m_buf.commit();
+        if (m_buf.touched()) m_buf.commit();
     }
 
   private:

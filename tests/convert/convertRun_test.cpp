@@ -150,6 +150,21 @@ TEST(RunConversion, ThePolygonFileIsWrittenByRunsWithAirwaysOnly) {
     EXPECT_EQ(Listing(), "airspace.txt airspace_polygons.txt in.tnp ");
 }
 
+// Both files are whole before either takes its name.
+TEST(RunConversion, APolygonFileThatCannotBeWrittenLeavesTheOldOutput) {
+    ScratchFolder dir;
+    WriteFile("in.tnp", kAirway);
+    WriteFile("airspace.txt", "old");
+    std::filesystem::create_directory("airspace_polygons.txt.part");
+    const RunResult r = Convert({"-A"});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_THAT(r.err, StartsWith("tnpconv: Can't write polygon file airspace_polygons.txt: "));
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+    EXPECT_THAT(r.out, EndsWith("In all: Fatal Errors: 1, Serious Errors: 0, Warnings: 0\n"));
+    EXPECT_EQ(ReadFile("airspace.txt"), "old");
+    EXPECT_FALSE(std::filesystem::exists("airspace_polygons.txt"));
+}
+
 // The hint's clip distance must give a run that the site takes.
 TEST(RunConversion, MapDataAndPointsThatFitOnlySite2AreAWarning) {
     ScratchFolder dir;
