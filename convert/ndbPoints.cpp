@@ -31,9 +31,15 @@ bool isVersionRecord(const std::string& line) {
 NdbPointCount CountNdbPoints(std::istream& in) {
     NdbPointCount count;
     bool firstRecord = true;
+    auto take = [&](const std::string& logical) {
+        if (firstRecord)
+            count.versionRecord = isVersionRecord(logical);
+        else if (logical.size() >= 3 && logical[0] == 'P')
+            ++count.points;
+        firstRecord = false;
+    };
     std::string physical, logical;
     while (std::getline(in, physical)) {
-        if (in.eof()) break;  // no line end: not read
         cleanLine(physical);
         if (physical.empty() || physical[0] == '!') continue;
         logical += physical;
@@ -41,12 +47,10 @@ NdbPointCount CountNdbPoints(std::istream& in) {
             logical.pop_back();
             continue;
         }
-        if (firstRecord)
-            count.versionRecord = isVersionRecord(logical);
-        else if (logical.size() >= 3 && logical[0] == 'P')
-            ++count.points;
-        firstRecord = false;
+        take(logical);
         logical.clear();
     }
+    // A continuation still open at the end of the file ends there.
+    if (!logical.empty()) take(logical);
     return count;
 }

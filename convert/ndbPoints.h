@@ -10,9 +10,9 @@ struct NdbPointCount {
     int points = 0;              // "P" records
 };
 
-// Reads the whole stream. Physical lines end with LF; CR, DLE and SUB are dropped, and
-// so are blanks and tabs at the end of a line; lines starting with "!" and lines left
-// empty are skipped; a line ending in a backslash continues on the next line that is
-// not skipped; text after the last LF is not read. A point record is a logical line of
-// at least 3 characters that starts with "P".
+// Reads the whole stream as the NDB parser does. Physical lines end with LF, the last
+// one also without; CR, DLE and SUB are dropped, and so are blanks and tabs at the end
+// of a line; lines starting with "!" and lines left empty are skipped; a line ending in
+// a backslash continues on the next line that is not skipped, or ends with the file. A
+// point record is a logical line of at least 3 characters that starts with "P".
 NdbPointCount CountNdbPoints(std::istream& in);

@@ -33,8 +33,11 @@ TEST(CountNdbPoints, CountsPointRecordsByTheLineRulesOfTheFormat) {
         {"V TORVEKNAV40\nP \"A\",x\n", false, 1},
         {"V TORVEKNAV4 comment\nP \"A\",x\n", true, 1},
         {"V torveknav4\nP \"A\",x\n", false, 1},
-        // Text after the last line end is not read.
-        {"V TORVEKNAV4\nP \"A\",x\nP \"B\",x", true, 1},
+        // A last line without a line end counts, and so does a continuation that the
+        // end of the file ends: the NDB parser reads them so.
+        {"V TORVEKNAV4\nP \"A\",x\nP \"B\",x", true, 2},
+        {"V TORVEKNAV4\nP \"A\",x\nP \"B\",\\\n", true, 2},
+        {"V TORVEKNAV4\nP \"A\",x\nP \"B\",\\\n! end\n\n", true, 2},
         // Other formats.
         {"AC R\nAN Ring\nDP 50:00:00 N 010:00:00 E\n", false, 0},
         {"AXXXPilot\nHFDTE010125\nB1200005000000N01000000EA0010000100\n", false, 0},
