@@ -4,7 +4,6 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <new>
 #include <ostream>
@@ -45,7 +44,7 @@ std::int16_t keep16(std::int64_t v) {
 
 double LongitudeScaleFactor = getLongitudeScaleFactor(17994402);
 bool g_enableASPolygonOutput = false;
-const char* fileMode = "wt";
+std::ostream* g_polygonOutput = nullptr;
 
 namespace {
 
@@ -60,6 +59,13 @@ std::uint64_t outlineRecordBytes(std::uint64_t n, std::uint64_t& records) {
 }  // namespace
 
 const char* const kOutOfShapeSpaceText = "Out of Shape Space !";
+
+std::string OutOfShapeSpaceText(const AirSpaceDef& def) {
+    std::string text = std::string("Error (") + kOutOfShapeSpaceText + ") translating airspace \"" +
+                       def.name + "\"";
+    if (def.lineNumber > 0) text += " (line " + std::to_string(def.lineNumber) + ")";
+    return text;
+}
 
 std::size_t MaxOutlinePoints() {
     static const std::size_t n = [] {
@@ -194,16 +200,12 @@ int AirwayPolygon::TranslateToVK40(bool& firstPoint, Map_XY_BoundingBox& box,
                                    std::uint8_t& shapeCnt, char*& pShapeSpace,
                                    std::uint32_t& spaceAvail) const {
     const int length = WritePolygon(true, firstPoint, box, shapeCnt, pShapeSpace, spaceAvail);
-    if (g_enableASPolygonOutput) {
-        if (std::FILE* f = std::fopen("airspace_polygons.txt", fileMode)) {
-            std::fprintf(f, "%d\n", static_cast<int>(ptList.size()));
-            std::fflush(f);
-            for (const auto& p : ptList) {
-                std::fprintf(f, "%d %d\n", keep16(p.longitude), keep16(p.latitude));
-                std::fflush(f);
-            }
-            std::fclose(f);
-        }
+    if (g_enableASPolygonOutput && g_polygonOutput) {
+        std::ostream& os = *g_polygonOutput;
+        os << ptList.size() << '\n';
+        for (const auto& p : ptList)
+            os << static_cast<int>(keep16(p.longitude)) << ' '
+               << static_cast<int>(keep16(p.latitude)) << '\n';
     }
     return length;
 }
@@ -295,7 +297,7 @@ int AirSpaceDef::TranslateToVK40(AirSpaceSummary* pResultASS, char*& pShapeSpace
                                    pShapeSpace, spaceAvail));
             // A component that needs more than it wrote has met the end of the image.
             const std::uint32_t written = before - spaceAvail;
-            if (needed > written) throw kOutOfShapeSpaceText;
+            if (needed > written) throw OutOfShapeSpaceText(*this);
             total += static_cast<int>(written);
         } catch (const char* message) {
             std::ostringstream text;

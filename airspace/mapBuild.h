@@ -28,10 +28,11 @@ typedef Generic_BoundingBox<NavLatLongPoint> NavLatLong_BoundingBox;
 // extent of angle arcs. Set together with the site origin.
 extern double LongitudeScaleFactor;
 
-// Enables the corridor polygon debug file "airspace_polygons.txt", opened with
-// fileMode ("wt" for the first airway of a run, then "at").
+// Enables the corridor polygon debug file "airspace_polygons.txt": the centre line and
+// the polygons of every airway, in map units, written to g_polygonOutput (not owned;
+// null: nowhere). OutputNDB points it at its context's polygonOut while it runs.
 extern bool g_enableASPolygonOutput;
-extern const char* fileMode;
+extern std::ostream* g_polygonOutput;
 
 // The map coordinates of a geographic point: its east and north offsets from the
 // site origin in centimetres, rounded to 4096 cm units and kept in 16 bits.
@@ -39,6 +40,11 @@ void MapXY_from_NavLatLongPoint(MapXYpoint& map, const NavLatLongPoint& p);
 
 // The message of a translation that meets the end of the image.
 extern const char* const kOutOfShapeSpaceText;
+
+class AirSpaceDef;
+// "Error (Out of Shape Space !) translating airspace "<name>" (line <n>)": what
+// AirSpaceDef::TranslateToVK40 throws when the image is full.
+std::string OutOfShapeSpaceText(const AirSpaceDef& def);
 
 // The most points of one outline (point list): written as polygon records of at most
 // 1023 points joined end to end, they fill a map image that holds nothing else.
@@ -197,8 +203,9 @@ class AirSpaceDef {
     // other bytes are zero) and writes the shape records at pShapeSpace. Returns
     // the number of shape bytes written. Throws a std::string "Error (<message>)
     // translating airspace component:" + line end + the component's text when a
-    // component fails or the space runs out ("Out of Shape Space !"), and a
-    // std::string when the type is not a stored airspace type.
+    // component fails, and OutOfShapeSpaceText(*this), one line, when the space runs
+    // out: a full image is no fault of the component, whose points can run to tens of
+    // kilobytes. Throws a std::string when the type is not a stored airspace type.
     int TranslateToVK40(AirSpaceSummary* pResultASS, char*& pShapeSpace,
                         std::uint32_t& spaceAvail) const;
 
@@ -212,6 +219,7 @@ class AirSpaceDef {
     MapAltitudeT ceiling;
     AirspaceTypeT type = UnknownAirspace;
     bool openFigure = false;
+    int lineNumber = 0;  // the input line where the airspace begins; 0: not from a file
 };
 
 // The airspaces of one input file, in input order, which is also the order of
@@ -233,10 +241,13 @@ class AirSpaceSite {
     // home point, drops airspaces out of reach or outside the clip box, replaces the
     // airway points by corridor polygons, translates everything into one map data
     // image and writes it as NDB "A" lines with a commented header and size report.
-    // Warnings (an airway cut short at a sharp turn) go to the report stream.
-    // Throws (message texts and std::string) before writing anything when the
-    // airspaces do not fit the image or a translation fails.
-    void OutputNDB();
+    // Warnings (an airway cut short at a sharp turn) go to the report stream, and so
+    // does the line on map data that leaves too little room for the context's
+    // ndbPoints in a site (counted in the result; the map data is written all the
+    // same). Throws (message texts and std::string) before writing anything when the
+    // airspaces do not fit the image or a translation fails; a full image is one line
+    // naming the airspace, its input line and the clip distance to try.
+    MapDataFindings OutputNDB();
 
     std::vector<std::unique_ptr<AirSpaceDef>> airspaceList;
     std::string comment;

@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -18,6 +19,7 @@
 #include "airway.h"
 #include "coordint.h"
 #include "mapBuild.h"
+#include "mapCapacity.h"
 #include "mapdata.h"
 
 namespace {
@@ -84,33 +86,23 @@ std::int32_t roundHalfAway(double v) {
     return static_cast<std::int32_t>(v > 0 ? v + 0.5 : v - 0.5);
 }
 
-class FileCloser {
-  public:
-    explicit FileCloser(std::FILE* f) : m_f(f) {}
-    ~FileCloser() {
-        if (m_f) std::fclose(m_f);
-    }
-    std::FILE* get() const { return m_f; }
-
-  private:
-    std::FILE* m_f;
-};
-
-void writeCenterline(const Airway& airway, const std::string& name) {
-    FileCloser f(std::fopen("airspace_polygons.txt", fileMode));
-    if (!f.get()) return;
+void writeCenterline(std::ostream& os, const Airway& airway, const std::string& name) {
     Airway::point_array_t points;
     airway.get_centerline_points(points);
-    std::fprintf(f.get(), "C%d  # %s\n", static_cast<int>(points.size()), name.c_str());
-    for (std::size_t i = 0; i < points.size(); ++i)
-        std::fprintf(f.get(), "%1.0f %1.0f\n", points[i].x, points[i].y);
-    fileMode = "at";
+    os << 'C' << points.size() << "  # " << name << '\n';
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        // Room for any double in whole units.
+        char text[2 * 320];
+        std::snprintf(text, sizeof text, "%1.0f %1.0f\n", points[i].x, points[i].y);
+        os << text;
+    }
 }
 
-// The corridor polygons of the airway called `name`, as AWY definitions. A warning about
-// the airway goes to `report`.
+// The corridor polygons of the airway called `name`, whose first point stands in input
+// line `lineNumber`, as AWY definitions. A warning about the airway goes to `report`.
 std::vector<std::unique_ptr<AirSpaceDef>> corridorDefinitions(Airway& airway,
                                                               const std::string& name,
+                                                              int lineNumber,
                                                               std::ostream& report) {
     ASPolygonList polygons;
     try {
@@ -130,13 +122,14 @@ std::vector<std::unique_ptr<AirSpaceDef>> corridorDefinitions(Airway& airway,
     } catch (const Airway::invalid_segment&) {
         throw airwayFailureText(name);
     }
-    if (g_enableASPolygonOutput) writeCenterline(airway, name);
+    if (g_enableASPolygonOutput && g_polygonOutput) writeCenterline(*g_polygonOutput, airway, name);
 
     std::vector<std::unique_ptr<AirSpaceDef>> defs;
     for (auto it = polygons.begin(); it != polygons.end(); ++it) {
         auto def = std::make_unique<AirSpaceDef>();
         def->name = name;
         def->type = AWY;
+        def->lineNumber = lineNumber;
         // However many vertices the union has: the translation writes a long outline as
         // polygon records joined end to end.
         auto poly = std::make_unique<AirwayPolygon>();
@@ -205,6 +198,7 @@ std::vector<MapEntry> mapEntries(AirspaceListT& list, int clipKM, std::ostream& 
     std::vector<MapEntry> entries;
     Airway airway;
     bool airwayLostPoints = false;
+    int airwayLine = 0;  // where the airway's first point stands
     for (auto it = list.begin(); it != list.end(); ++it) {
         const AirSpaceDef& def = **it;
         const GeoBox box = def.GetBoundingBox();
@@ -216,17 +210,19 @@ std::vector<MapEntry> mapEntries(AirspaceListT& list, int clipKM, std::ostream& 
         }
         const AirwaySegmentPoints* pts = airwayPoint(def);
         if (!pts) continue;
+        if (airwayLine == 0) airwayLine = def.lineNumber;
         if (inside)
             airway.add_segment(segmentOf(*pts));
         else
             airwayLostPoints = true;
         if (!pts->isLastPt) continue;
         if (airway.size() >= 2 || (airway.size() == 1 && !airwayLostPoints)) {
-            for (auto& corridor : corridorDefinitions(airway, def.name, report))
+            for (auto& corridor : corridorDefinitions(airway, def.name, airwayLine, report))
                 entries.push_back(MapEntry{list.end(), std::move(corridor)});
         }
         airway.clear();
         airwayLostPoints = false;
+        airwayLine = 0;
     }
     return entries;
 }
@@ -272,46 +268,54 @@ bool isOutOfShapeSpace(const std::string& error) {
     return error.compare(0, prefix.size(), prefix) == 0;
 }
 
-// Whether the map data at this clip distance fits the image.
-bool fitsAt(AirspaceListT& list, int clipKM) {
+// The length of the map data at this clip distance; nothing when it does not fit the
+// image.
+std::optional<std::uint32_t> mapBytesAt(AirspaceListT& list, int clipKM) {
     std::ostringstream ignored;
     std::vector<std::uint8_t> scratch(NAVmapHeaderT::kMaxImageBytes);
     std::size_t translated = 0;
     try {
-        translateAll(mapEntries(list, clipKM, ignored), scratch.data(), translated);
-        return true;
+        return translateAll(mapEntries(list, clipKM, ignored), scratch.data(), translated);
     } catch (...) {
         // Out of space or too many airspaces; an airway that fails here fails at this
         // distance in a real run too.
-        return false;
+        return std::nullopt;
     }
 }
 
-// What to tell the user when the image is full: how many airspaces fitted, and the
-// largest clip distance at which all airspaces within it fit.
-std::string outOfSpaceAdvice(AirspaceListT& list, int clipKM, std::size_t fitted,
-                             std::size_t total) {
-    // The debug file must not be written by the trial runs.
+// When a hint needs the clip distance for site 2 too.
+enum class Site2Hint { kNever, kWithoutSite1, kAlways };
+
+// The clip distances below the run's own at which the map data fits the image and a
+// site beside the points: site 1's, and site 2's as asked for.
+ClipHint clipHint(AirspaceListT& list, int clipKM, const DatabasePoints& points, Site2Hint site2) {
+    // The trial runs must not write the debug file.
     const bool polygonOutput = g_enableASPolygonOutput;
     g_enableASPolygonOutput = false;
     // A smaller clip box never holds more; without one, the map reaches 1250 km.
-    int lo = 0, hi = clipKM > 0 ? clipKM - 1 : static_cast<int>(kLimitBoxCM / 100000);
-    while (lo < hi) {
-        const int mid = lo + (hi - lo + 1) / 2;
-        if (fitsAt(list, mid))
-            lo = mid;
-        else
-            hi = mid - 1;
-    }
+    const int mostKM = clipKM > 0 ? clipKM - 1 : static_cast<int>(kLimitBoxCM / 100000);
+    auto fitsSite = [&](int site) {
+        return [&list, &points, site](int km) {
+            const std::optional<std::uint32_t> bytes = mapBytesAt(list, km);
+            if (!bytes) return false;
+            const int holds = siteOfDatabase(points, *bytes);
+            return holds != 0 && holds <= site;
+        };
+    };
+    ClipHint hint;
+    hint.site1 = largestFittingClip(mostKM, fitsSite(1));
+    if (site2 == Site2Hint::kAlways || (site2 == Site2Hint::kWithoutSite1 && hint.site1 == 0))
+        hint.site2 = largestFittingClip(mostKM, fitsSite(2));
     g_enableASPolygonOutput = polygonOutput;
-    std::string text = std::to_string(fitted) + " of " + std::to_string(total) +
-                       " airspaces fitted into the map data.\n";
-    if (lo > 0)
-        text += "All airspaces within the clip distance fit with -C " + std::to_string(lo) +
-                " (km) or less.";
-    else
-        text += "Not even -C 1 (km) makes the airspaces within the clip distance fit.";
-    return text;
+    return hint;
+}
+
+// The rest of the line on a full image: how many airspaces fitted, and the clip
+// distance at which the map data fits beside the points.
+std::string outOfSpaceAdvice(AirspaceListT& list, int clipKM, const DatabasePoints& points,
+                             std::size_t fitted, std::size_t total) {
+    return "; " + std::to_string(fitted) + " of " + std::to_string(total) + " airspaces fitted. " +
+           clipHintText(points, clipHint(list, clipKM, points, Site2Hint::kWithoutSite1), false);
 }
 
 // The site's list becomes the airspaces of the map, in their order.
@@ -324,7 +328,7 @@ void keepOnly(AirspaceListT& list, std::vector<MapEntry>& entries) {
 }
 
 void writeNDB(const MapOutputContext& asmain, std::size_t AScnt, const std::uint8_t* pBlob,
-              std::uint32_t aggregateLength) {
+              std::uint32_t aggregateLength, const std::string& capacityLine) {
     std::ostream& ndb = *asmain.ndbDat;
     std::ostream& diag = *asmain.diagOut;
     const int equivalentPoints = static_cast<int>(aggregateLength / kBytesPerPoint) + 5;
@@ -337,14 +341,18 @@ void writeNDB(const MapOutputContext& asmain, std::size_t AScnt, const std::uint
         << "! Airspace home point is " << site_getOrigin() << "\n"
         << "! Airspace Count = " << AScnt << "\n"
         << "!\n";
+    // The design's figures were 600 or 900 less the equivalent points, negative for a
+    // large map; what a site really holds is siteCapacity's to say.
     diag << "This map data takes a total of " << aggregateLength << " bytes, or the same space as "
          << equivalentPoints << " points.\n"
          << "In the VK40, space is shared between map and point data, so the maximum\n"
          << "number of points in the NDB file to which you add this map data is reduced\n"
-         << "from " << kSite1Points << " to " << kSite1Points - equivalentPoints << " (site 1) "
-         << "or from " << kSite2Points << " to " << kSite2Points - equivalentPoints
+         << "from " << kSite1Points << " to " << reportedPointsLeft(1, aggregateLength)
+         << " (site 1) "
+         << "or from " << kSite2Points << " to " << reportedPointsLeft(2, aggregateLength)
          << " (site 2).\n";
     if (asmain.clipKM != 0) diag << kClipSentenceStart << asmain.clipKM << kClipSentenceEnd << "\n";
+    if (!capacityLine.empty()) diag << capacityLine << "\n";
 
     ndb << MapDataLines(pBlob, aggregateLength);
     ndb.flush();
@@ -353,16 +361,30 @@ void writeNDB(const MapOutputContext& asmain, std::size_t AScnt, const std::uint
     if (!ndb) throw "Can't write the output file";
 }
 
+// Points g_polygonOutput at a run's polygon stream while the run lasts.
+class PolygonOutputFor {
+  public:
+    explicit PolygonOutputFor(std::ostream* os) : m_old(g_polygonOutput) { g_polygonOutput = os; }
+    ~PolygonOutputFor() { g_polygonOutput = m_old; }
+    PolygonOutputFor(const PolygonOutputFor&) = delete;
+    PolygonOutputFor& operator=(const PolygonOutputFor&) = delete;
+
+  private:
+    std::ostream* m_old;
+};
+
 }  // namespace
 
 AirSpaceSite::AirSpaceSite(const MapOutputContext& asmain_) : asmain(asmain_) {}
 
-void AirSpaceSite::OutputNDB() {
+MapDataFindings AirSpaceSite::OutputNDB() {
     site_setOrigin(asmain.mapReferencePoint);
     LongitudeScaleFactor = getLongitudeScaleFactor(asmain.mapReferencePoint.latitude.ll);
     std::vector<std::uint8_t>& blob = imageBuffer();
     blob.assign(NAVmapHeaderT::kMaxImageBytes, 0);
     PF_MapDataAccessor::SetBlobAddress(blob.data(), NAVmapHeaderT::kMaxImageBytes);
+    const PolygonOutputFor polygonOutput(asmain.polygonOut);
+    const DatabasePoints points{asmain.ndbPoints, asmain.ndbFileName};
 
     std::vector<MapEntry> entries = mapEntries(airspaceList, asmain.clipKM, *asmain.diagOut);
     std::uint32_t aggregateLength = 0;
@@ -371,9 +393,21 @@ void AirSpaceSite::OutputNDB() {
         aggregateLength = translateAll(entries, blob.data(), translated);
     } catch (const std::string& error) {
         if (!isOutOfShapeSpace(error)) throw;
-        throw error + "\n" +
-            outOfSpaceAdvice(airspaceList, asmain.clipKM, translated, entries.size());
+        throw error +
+            outOfSpaceAdvice(airspaceList, asmain.clipKM, points, translated, entries.size());
+    }
+    // The trial runs of the hint translate into their own buffer, and read the site's
+    // list before keepOnly changes it.
+    MapDataFindings findings;
+    std::string capacityLine;
+    const int site = siteOfDatabase(points, aggregateLength);
+    if (site != 1) {
+        const ClipHint hint = clipHint(airspaceList, asmain.clipKM, points,
+                                       site == 0 ? Site2Hint::kAlways : Site2Hint::kNever);
+        capacityLine = capacityText(points, aggregateLength, hint);
+        (site == 2 ? findings.warnings : findings.seriousErrors) = 1;
     }
     keepOnly(airspaceList, entries);
-    writeNDB(asmain, airspaceList.size(), blob.data(), aggregateLength);
+    writeNDB(asmain, airspaceList.size(), blob.data(), aggregateLength, capacityLine);
+    return findings;
 }

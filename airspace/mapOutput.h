@@ -18,6 +18,21 @@ struct MapOutputContext {
     std::string inputFileName;
     const char* versionString = "";
     const char* buildInfo = "";
+    // The points that go into the database beside this map data: the point records of
+    // the NDB file named in ndbFileName, or 1 without one (a database needs a point).
+    int ndbPoints = 1;
+    std::string ndbFileName;  // as the user named it; empty: none
+    // Where "airspace_polygons.txt" is written while g_enableASPolygonOutput is set;
+    // null: nowhere.
+    std::ostream* polygonOut = nullptr;
+};
+
+// What OutputNDB found besides the reader's errors, for the run's grade and totals: map
+// data that leaves too little room for the points in site 1 (a warning) or in either
+// site (a serious error).
+struct MapDataFindings {
+    int warnings = 0;
+    int seriousErrors = 0;
 };
 
 // The report line on the clip distance, around the number of km. Its "! " comment in the

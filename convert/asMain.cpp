@@ -4,13 +4,16 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <system_error>
 
 #include "ParsTool.h"
+#include "files.h"
 #include "mapBuild.h"
+#include "ndbPoints.h"
 
 namespace {
 
@@ -82,38 +85,6 @@ std::streamsize TeeStreambuf::xsputn(const char* s, std::streamsize n) {
     return n;
 }
 
-// ---- NdbOutputFile -------------------------------------------------------------------
-
-void NdbOutputFile::open(const std::string& name) {
-    if (!m_buf.file.open(name, std::ios::out | std::ios::trunc | std::ios::binary))
-        setstate(std::ios::failbit);
-    else
-        clear();
-}
-
-NdbOutputFile::int_type NdbOutputFile::CrLfBuf::overflow(int_type c) {
-    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    if (traits_type::to_char_type(c) == '\n' &&
-        traits_type::eq_int_type(file.sputc('\r'), traits_type::eof()))
-        return traits_type::eof();
-    return file.sputc(traits_type::to_char_type(c));
-}
-
-std::streamsize NdbOutputFile::CrLfBuf::xsputn(const char* s, std::streamsize n) {
-    std::streamsize done = 0;
-    while (done < n) {
-        std::streamsize run = 0;
-        while (done + run < n && s[done + run] != '\n') ++run;
-        if (file.sputn(s + done, run) != run) return done;
-        done += run;
-        if (done < n) {
-            if (file.sputn("\r\n", 2) != 2) return done;
-            ++done;
-        }
-    }
-    return n;
-}
-
 // ---- asMain ------------------------------------------------------------------------
 
 std::string ProgramNameFromPath(const std::string& argv0) {
@@ -124,6 +95,15 @@ std::string ProgramNameFromPath(const std::string& argv0) {
     if (cut != std::string::npos) name.erase(0, cut + 1);
     return name;
 }
+
+namespace {
+
+bool isHelpArgument(const char* arg) {
+    return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0 ||
+           std::strcmp(arg, "-H") == 0;
+}
+
+}  // namespace
 
 asMain::asMain(int argc, char** argv, bool verbose, const ProgramTexts& texts_) : texts(texts_) {
     programName = ProgramNameFromPath(argc > 0 && argv[0] ? argv[0] : "");
@@ -138,6 +118,14 @@ asMain::asMain(int argc, char** argv, bool verbose, const ProgramTexts& texts_) 
         cmdLine += ' ';
         if (i == 1) cmdLine += '"';
     }
+
+    for (int i = 1; i < argc; ++i)
+        if (isHelpArgument(argv[i])) {
+            PrintUsage(std::cout);
+            std::cout.flush();
+            finished = true;
+            return;
+        }
 
     if (verbose) latLongTest();
 
@@ -199,6 +187,13 @@ bool asMain::ReadOptions(int argc, char** argv) {
                 }
                 outputFileName = argv[++i];
                 break;
+            case 'P':
+                if (!hasValue) {
+                    cmdError("Missing NDB file name after -P");
+                    return false;
+                }
+                ndbFileName = argv[++i];
+                break;
             case 'A':
                 g_enableASPolygonOutput = true;
                 break;
@@ -212,44 +207,125 @@ bool asMain::ReadOptions(int argc, char** argv) {
 
 namespace {
 
-bool isReadableFile(const std::string& name) {
+bool sameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
-    return std::filesystem::is_regular_file(name, ec) ||
-           (!ec && std::filesystem::exists(name, ec) && !std::filesystem::is_directory(name, ec));
+    return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
 }  // namespace
 
+std::string asMain::FileErrorText(const char* verb, const char* role, const std::string& name,
+                                  const std::string& reason) const {
+    return programName + ": Can't " + verb + " " + role + " file " + name + ": " + reason;
+}
+
+void asMain::FileError(const char* verb, const char* role, const std::string& name,
+                       const std::string& reason) {
+    std::cout.flush();
+    std::cerr << FileErrorText(verb, role, name, reason) << "\n" << std::flush;
+    retCode = 3;
+    finished = true;
+}
+
+// Every file is checked before the output is created, so that a mistyped name leaves
+// every file as it was.
 bool asMain::OpenFiles() {
-    // The input is looked for first only to make sure that creating the output cannot
-    // empty it: the default output name is a plausible name for an input file too.
-    std::string inputName = inputFileName;
-    if (!isReadableFile(inputName) && isReadableFile(inputName + ".TXT")) inputName += ".TXT";
-    std::error_code ec;
-    if (isReadableFile(inputName) && std::filesystem::equivalent(inputName, outputFileName, ec)) {
+    if (!OpenInput()) return false;
+    if (sameFile(inputFileName, outputFileName)) {
         cmdError("Output file is the input file");
         return false;
     }
-
-    // Created before the input is opened, so that every run that gets this far leaves
-    // an output file, empty or partial.
-    ndbDat.open(outputFileName);
-    if (!ndbDat.is_open()) {
-        cmdError("Can't create output file");
-        return false;
-    }
-
-    if (isReadableFile(inputFileName)) ins.open(inputFileName);
-    if (!ins.is_open()) {
-        const std::string withExt = inputFileName + ".TXT";
-        if (isReadableFile(withExt)) ins.open(withExt);
-        if (!ins.is_open()) {
-            cmdError("Can't open input file");
+    if (!ndbFileName.empty()) {
+        if (sameFile(ndbFileName, outputFileName)) {
+            cmdError("Output file is the NDB file");
             return false;
         }
-        inputFileName = withExt;
+        if (!CountNdbFilePoints()) return false;
+    }
+    return CreateOutput();
+}
+
+bool asMain::OpenInput() {
+    std::string reason = platform::unreadableReason(inputFileName);
+    if (!reason.empty()) {
+        const std::string withExt = inputFileName + ".TXT";
+        const std::string reasonWithExt = platform::unreadableReason(withExt);
+        if (reasonWithExt.empty()) {
+            inputFileName = withExt;
+        } else {
+            // The name as typed, unless only the one with ".TXT" is there at all.
+            const bool onlyWithExt =
+                !platform::fileInfo(inputFileName) && platform::fileInfo(withExt);
+            FileError("open", "input", onlyWithExt ? withExt : inputFileName,
+                      onlyWithExt ? reasonWithExt : reason);
+            return false;
+        }
+    }
+    errno = 0;
+    ins.open(inputFileName);
+    if (!ins.is_open()) {
+        FileError("open", "input", inputFileName, std::strerror(errno ? errno : EIO));
+        return false;
     }
     return true;
+}
+
+bool asMain::CountNdbFilePoints() {
+    const std::string reason = platform::unreadableReason(ndbFileName);
+    std::ifstream in;
+    if (reason.empty()) in.open(ndbFileName, std::ios::binary);
+    if (!in.is_open()) {
+        FileError("open", "NDB", ndbFileName, reason.empty() ? std::strerror(EIO) : reason);
+        return false;
+    }
+    const NdbPointCount count = CountNdbPoints(in);
+    std::string problem;
+    if (!count.versionRecord)
+        problem = " is not an NDB file: it does not begin with \"V TORVEKNAV4\"";
+    else if (count.points == 0)
+        problem = " holds no points";
+    if (!problem.empty()) {
+        std::cout.flush();
+        std::cerr << programName << ": " << ndbFileName << problem << "\n" << std::flush;
+        retCode = 3;
+        finished = true;
+        return false;
+    }
+    ndbPoints = count.points;
+    return true;
+}
+
+bool asMain::CreateOutput() {
+    // A folder of that name would only be found when the finished file is renamed.
+    std::error_code ec;
+    if (std::filesystem::is_directory(outputFileName, ec)) {
+        FileError("create", "output", outputFileName, platform::unreadableReason(outputFileName));
+        return false;
+    }
+    ndbDat.open(outputFileName);
+    if (!ndbDat.is_open()) {
+        FileError("create", "output", outputFileName, ndbDat.reason());
+        return false;
+    }
+    return true;
+}
+
+// Both files are complete before either takes its name: a run that fails here leaves
+// both old files, unless the system refuses the second rename after the first.
+void asMain::CommitOutputs() {
+    ndbDat.flush();
+    polygonFile.flush();
+    const auto step = [this](const char* role, const std::string& name, auto&& action) {
+        try {
+            action();
+        } catch (const platform::SystemError& e) {
+            throw ConversionFileError(FileErrorText("write", role, name, e.osText()));
+        }
+    };
+    step("output", outputFileName, [this] { ndbDat.finish(); });
+    step("polygon", polygonFile.path(), [this] { polygonFile.finish(); });
+    step("output", outputFileName, [this] { ndbDat.commit(); });
+    step("polygon", polygonFile.path(), [this] { polygonFile.commit(); });
 }
 
 MapOutputContext asMain::OutputContext() {
@@ -263,11 +339,13 @@ MapOutputContext asMain::OutputContext() {
     c.inputFileName = inputFileName;
     c.versionString = texts.versionString;
     c.buildInfo = buildInfo;
+    c.ndbPoints = ndbPoints;
+    c.ndbFileName = ndbFileName;
+    c.polygonOut = &polygonFile;
     return c;
 }
 
-void asMain::cmdError(const char* errArg) {
-    std::ostream& os = std::cerr;
+void asMain::PrintUsage(std::ostream& os) const {
     os << "Usage: " << programName
        << " <input filename> <home coordinates> [-C <clip distance>] [-O <output filename>] "
           "[-A]\n"
@@ -281,7 +359,8 @@ void asMain::cmdError(const char* errArg) {
           "                       ignored)\n"
           "  -O <output filename> default is airspace.txt\n"
           "  -A                   generate output \"airspace_polygons.txt\" file, which can\n"
-          "                       be read by ShapeView.exe to verify airspace geometry.\n"
+          "                       be used to check airway geometry: the centre lines and\n"
+          "                       corridor polygons of the airways, in map units.\n"
           "\n"
           "Argument List Examples:\n"
        << texts.usageExamples
@@ -290,8 +369,20 @@ void asMain::cmdError(const char* errArg) {
           "  0 - No errors, output generated.\n"
           "  1 - Warnings, but output generated.\n"
           "  2 - Serious errors, but SOME LIMITED output generated.\n"
-          "  3 - Fatal, no output generated (except dummy output file).\n";
+          "  3 - Fatal, no output generated (except dummy output file).\n"
+          "\n"
+          "More optional arguments:\n"
+          "  -P <NDB file>        the NDB file whose points go with this map data; its\n"
+          "                       points are counted to check that points and map data\n"
+          "                       fit a site of the VK40 (without -P: room for one point)\n"
+          "  --help, -h, -H       print this text on standard output and exit\n";
+}
+
+void asMain::cmdError(const char* errArg) {
+    std::ostream& os = std::cerr;
+    PrintUsage(os);
     if (errArg) os << "\nCan't understand argument(s): " << errArg << "\n";
     os.flush();
     retCode = 3;
+    finished = true;
 }

@@ -2,19 +2,21 @@
 // stream that tees to the screen and, as NDB comment lines, to the output file.
 //
 // A program constructs one asMain from its command line and its own texts, and looks
-// at retCode: anything but 0 means the usage text has been printed and the program must
-// end with that code. Otherwise `ins` is the open input file and `ndbDat` the open
-// output file.
+// at `finished`: when set, the usage text or an error has been printed and the program
+// must end with retCode. Otherwise `ins` is the open input file and `ndbDat` the output
+// file, under its temporary name until CommitOutputs().
 #pragma once
 
 #include <fstream>
 #include <ostream>
+#include <stdexcept>
 #include <streambuf>
 #include <string>
 #include <vector>
 
 #include "LLSpoint.h"
 #include "mapOutput.h"
+#include "outputFiles.h"
 
 // The texts that make a conversion program its own; they must live as long as the run.
 struct ProgramTexts {
@@ -61,31 +63,20 @@ class Tostream : public TeeStreambuf, public std::ostream {
     void AddTarget(std::ostream* pOs, const char* prefix) { TeeStreambuf::AddTarget(pOs, prefix); }
 };
 
-// The output file. Its lines end in CR LF whichever system wrote it: the text is
-// appended to NDB files, which the instrument's users keep and edit on Windows, and
-// the NDB reader takes either line end. Every '\n' written becomes "\r\n".
-class NdbOutputFile : public std::ostream {
+// A file the run cannot read or write, or one that holds nothing to convert: what()
+// is the one line that reports it (FileErrorText).
+class ConversionFileError : public std::runtime_error {
   public:
-    NdbOutputFile() : std::ostream(&m_buf) {}
-    // Creates or empties the file; on failure the stream is left failed.
-    void open(const std::string& name);
-    bool is_open() const { return m_buf.file.is_open(); }
-
-  private:
-    struct CrLfBuf : std::streambuf {
-        std::filebuf file;
-        int_type overflow(int_type c) override;
-        std::streamsize xsputn(const char* s, std::streamsize n) override;
-        int sync() override { return file.pubsync(); }
-    };
-    CrLfBuf m_buf;
+    using std::runtime_error::runtime_error;
 };
 
 class asMain {
   public:
     // Reads the command line, prints the banner, opens the files and sets up diagOut.
-    // Prints nothing else on success. On any command-line or file error prints the
-    // usage text with the reason on standard error and leaves retCode at 3.
+    // Prints nothing else on success. With --help, -h or -H anywhere, prints the usage
+    // text on standard output instead. On any command-line error prints the usage text
+    // with the reason on standard error, and on a file error one line naming the file;
+    // retCode is then 3. In all these cases `finished` is set and no file is touched.
     asMain(int argc, char** argv, bool verbose, const ProgramTexts& texts_);
     asMain(const asMain&) = delete;
     asMain& operator=(const asMain&) = delete;
@@ -93,25 +84,46 @@ class asMain {
     // The usage text on standard error; when errArg is given, followed by an empty line
     // and "Can't understand argument(s): <errArg>".
     void cmdError(const char* errArg);
+    // The usage text, the design's and then the options it leaves out.
+    void PrintUsage(std::ostream& os) const;
 
-    // What the map data writer needs of this run; refers to ndbDat and diagOut.
+    // "<program>: Can't <verb> <role> file <name>: <reason>".
+    std::string FileErrorText(const char* verb, const char* role, const std::string& name,
+                              const std::string& reason) const;
+
+    // What the map data writer needs of this run; refers to ndbDat, diagOut and, with
+    // option -A, polygonFile.
     MapOutputContext OutputContext();
+
+    // Gives the output files their names, replacing old ones: call once the run has
+    // succeeded. Throws ConversionFileError when a file could not be written; then no
+    // file that was not yet in place changes.
+    void CommitOutputs();
 
     const ProgramTexts texts;
     std::string cmdLine;      // every argument followed by a blank; home point in quotes
     std::string programName;  // argv[0] without its folder
     int retCode = 0;          // 3 after any command-line or file error
+    bool finished = false;    // the program ends now, with retCode
     std::string inputFileName;
     std::string outputFileName;
+    std::string ndbFileName;            // option -P; empty: none
+    int ndbPoints = 1;                  // its point records; 1 without it
     NavLatLongPoint mapReferencePoint;  // home point: map origin and clip centre
     int clipKM = 0;                     // 0: no clipping
     std::ifstream ins;
     NdbOutputFile ndbDat;
+    LazyTextFile polygonFile{"airspace_polygons.txt"};
     Tostream diagOut;  // screen, and ndbDat with "! " before each line
 
   private:
     bool ReadOptions(int argc, char** argv);
     bool OpenFiles();
+    bool OpenInput();
+    bool CountNdbFilePoints();
+    bool CreateOutput();
+    void FileError(const char* verb, const char* role, const std::string& name,
+                   const std::string& reason);
 };
 
 // The part of a path after its last folder or drive separator.

@@ -5,10 +5,46 @@
 #include <stdexcept>
 
 int GradeErrorReport(const ErrorReport& r) {
-    if (r.fatalErrorCnt) return 3;
-    if (r.seriousErrorCnt) return 2;
-    if (r.warningCnt) return 1;
+    return GradeTotals(TotalsOf(r));
+}
+
+RunTotals TotalsOf(const ErrorReport& r) {
+    return RunTotals{r.fatalErrorCnt, r.seriousErrorCnt, r.warningCnt};
+}
+
+int GradeTotals(const RunTotals& t) {
+    if (t.fatal) return 3;
+    if (t.serious) return 2;
+    if (t.warnings) return 1;
     return 0;
+}
+
+std::string TotalsLine(const RunTotals& t) {
+    return "In all: Fatal Errors: " + std::to_string(t.fatal) +
+           ", Serious Errors: " + std::to_string(t.serious) +
+           ", Warnings: " + std::to_string(t.warnings);
+}
+
+int FinishConversion(asMain& driver, const ErrorReport& report, const MapDataFindings& findings,
+                     ConversionScreen& screen) {
+    RunTotals totals = TotalsOf(report);
+    totals.serious += findings.seriousErrors;
+    totals.warnings += findings.warnings;
+    // The reader's report stands above the map data's size report and cannot count what
+    // the map data adds.
+    if (findings.seriousErrors || findings.warnings) driver.diagOut << TotalsLine(totals) << "\n";
+    screen.AfterOutput();
+    const int exitCode = GradeTotals(totals);
+    if (exitCode == 3) {
+        std::cout.flush();
+        std::cerr << "Fatal Error: the input has fatal errors; " << driver.outputFileName
+                  << " was not written\n"
+                  << std::flush;
+        return exitCode;
+    }
+    driver.CommitOutputs();
+    PrintClosingMessage(driver);
+    return exitCode;
 }
 
 void PrintClosingMessage(const asMain& driver) {
@@ -22,15 +58,24 @@ void PrintClosingMessage(const asMain& driver) {
               << std::flush;
 }
 
-void ReportFatalEnd(asMain& driver, const std::string& errText, const ErrorReport* pReport) {
+void ReportFatalEnd(const std::string& errText, const ErrorReport& report, bool showReport,
+                    bool reportShown) {
+    if (showReport) std::cout << report;
+    if (showReport || reportShown) {
+        RunTotals totals = TotalsOf(report);
+        ++totals.fatal;
+        std::cout << TotalsLine(totals) << "\n";
+    }
     std::cout.flush();
     std::cerr << errText << "\n" << std::flush;
-    // A translation error spans two lines; each must stay an NDB comment.
-    std::string comment = "! " + errText;
-    for (std::string::size_type pos = 0; (pos = comment.find('\n', pos)) != std::string::npos;)
-        comment.insert(pos += 1, "! ");
-    driver.ndbDat << comment << "\n" << std::flush;
-    if (pReport) std::cout << *pReport << std::flush;
+}
+
+std::string NoAirspaceText(const asMain& driver) {
+    return driver.inputFileName + " holds no airspace";
+}
+
+void NoAirspace(const asMain& driver) {
+    throw ConversionFileError(driver.programName + ": " + NoAirspaceText(driver));
 }
 
 std::string CaughtExceptionText(const char* otherwiseText) {

@@ -9,15 +9,54 @@
 #include "asMain.h"
 #include "mapBuild.h"
 
+// What a program shows on the screen between the steps of a run, besides the report
+// that the run writes; this one shows nothing.
+class ConversionScreen {
+  public:
+    virtual ~ConversionScreen() = default;
+    virtual void BeforeReading() {}
+    virtual void AfterReading() {}                    // before the report
+    virtual void AfterReport(const AirSpaceSite&) {}  // the site as read
+    virtual void AfterOutput() {}                     // before the closing message
+};
+
 // Exit codes: 0 no errors, 1 warnings, 2 serious errors (output incomplete), 3 fatal.
 int GradeErrorReport(const ErrorReport& r);
+
+// The run's totals, the reader's errors with what came after them.
+struct RunTotals {
+    int fatal = 0;
+    int serious = 0;
+    int warnings = 0;
+};
+RunTotals TotalsOf(const ErrorReport& r);
+int GradeTotals(const RunTotals& t);
+// "In all: Fatal Errors: <n>, Serious Errors: <n>, Warnings: <n>": the line that counts
+// what the reader's report could not, after it.
+std::string TotalsLine(const RunTotals& t);
+
+// The end of a run whose map data has been written: the totals line when the map data
+// added findings to the reader's report, the screen's step, then the output files put
+// in place and the closing message, unless the grade is fatal (the old files then stay,
+// and the screen says so). Returns the exit code; throws ConversionFileError.
+int FinishConversion(asMain& driver, const ErrorReport& report, const MapDataFindings& findings,
+                     ConversionScreen& screen);
 
 // The closing lines on standard output after the map data has been written.
 void PrintClosingMessage(const asMain& driver);
 
-// A run ended by an exception: "<errText>" on standard error and "! <errText>" in the
-// output file; the reader's report also goes to the screen when reading was cut short.
-void ReportFatalEnd(asMain& driver, const std::string& errText, const ErrorReport* pReport);
+// A run ended by an exception: the reader's report on the screen when showReport is
+// set (reading was cut short), the totals counting this end when a report is on the
+// screen (it counted no such error), then "<errText>" on standard error. The output
+// files stay as they were.
+void ReportFatalEnd(const std::string& errText, const ErrorReport& report, bool showReport,
+                    bool reportShown);
+
+// "<input> holds no airspace".
+std::string NoAirspaceText(const asMain& driver);
+// The reader found no airspace at all (an empty file, or one of another format): "<program>:
+// <input> holds no airspace", thrown as a ConversionFileError.
+[[noreturn]] void NoAirspace(const asMain& driver);
 
 // The text of the exception being handled (call only inside a catch block): the message of
 // a standard exception or a thrown text, else otherwiseText.
@@ -39,41 +78,38 @@ AbandonedAirspaceError CaughtAirspaceError();
 
 // ---- The run -----------------------------------------------------------------------
 
-// What a program shows on the screen between the steps of a run, besides the report
-// that the run writes; this one shows nothing.
-class ConversionScreen {
-  public:
-    virtual ~ConversionScreen() = default;
-    virtual void BeforeReading() {}
-    virtual void AfterReading() {}                    // before the report
-    virtual void AfterReport(const AirSpaceSite&) {}  // the site as read
-    virtual void AfterOutput() {}                     // before the closing message
-};
-
 // Reader: with Process() and errReport, reading into `site`. Returns the exit code;
 // never throws. An exception that ends the run is reported with abnormalEndText when it
 // has no text of its own; the reader's report goes to the screen when the exception
-// came out of reading or out of the screen's steps before the report was written.
+// came out of reading or out of the screen's steps before the report was written. A
+// file error is its own one line. Only a run that is not fatal puts its files in place.
 template <class Reader>
 int RunConversion(asMain& driver, AirSpaceSite& site, Reader& parser, const char* abnormalEndText,
                   ConversionScreen& screen) {
     std::string errText = "Fatal Error: ";
     bool reading = true;
+    bool fileError = false;
     try {
         screen.BeforeReading();
         parser.Process();
+        if (site.airspaceList.empty()) NoAirspace(driver);
         screen.AfterReading();
         driver.diagOut << parser.errReport << "\n";
         reading = false;
         screen.AfterReport(site);
-        site.OutputNDB();
-        screen.AfterOutput();
-        PrintClosingMessage(driver);
-        return GradeErrorReport(parser.errReport);
+        const MapDataFindings findings = site.OutputNDB();
+        return FinishConversion(driver, parser.errReport, findings, screen);
+    } catch (const ConversionFileError& e) {
+        errText = e.what();
+        fileError = true;
     } catch (...) {
         errText += CaughtExceptionText(abnormalEndText);
+        // Reading a file of another format ends with too many errors before the end.
+        if (reading && site.airspaceList.empty()) errText += " (" + NoAirspaceText(driver) + ")";
     }
-    ReportFatalEnd(driver, errText, reading ? &parser.errReport : nullptr);
+    // A file that holds nothing to convert needs no report unless it has errors.
+    const bool showReport = reading && !(fileError && parser.errReport.errorList.empty());
+    ReportFatalEnd(errText, parser.errReport, showReport, !reading);
     return 3;
 }
 

@@ -252,6 +252,7 @@ OAfileParse::RecordHandler OAfileParse::HandlerOf(std::string_view command) {
 void OAfileParse::ProcessAirspaceComponent() {
     auto def = std::make_unique<AirSpaceDef>();
     def->type = OaAirspaceType(oaLine.body);
+    def->lineNumber = lineCnt;
     state = AirspaceState();
     state.classKnown = def->type != BadKeyword;
     state.pAs = site.AddAirspace(std::move(def));
@@ -372,6 +373,7 @@ void OAfileParse::OnAirwayPoint() {
     }
     auto def = std::make_unique<AirSpaceDef>();
     def->type = AWY_segment;
+    def->lineNumber = lineCnt;
     auto* point = def->AddComponent(
         std::make_unique<AirwaySegmentPoints>(MapAltitudeT(), MapAltitudeT(), V_width));
     point->AddPoint(pt);

@@ -30,6 +30,6 @@ int main(int argc, char** argv) {
     static char* const standardOutputBuffer = new char[kOutputBufferBytes];
     std::setvbuf(stdout, standardOutputBuffer, _IOFBF, kOutputBufferBytes);
     asMain driver(argc, argv, openairconvVerbose, kTexts);
-    if (driver.retCode != 0) return driver.retCode;
+    if (driver.finished) return driver.retCode;
     return RunOpenAirConversion(driver, openairconvConsoleReport);
 }

@@ -11,10 +11,12 @@ namespace {
 
 // ---- Site building -------------------------------------------------------------------
 
-AirSpaceDef* appendDef(AirSpaceSite& site, const std::string& name, AirspaceTypeT type) {
+AirSpaceDef* appendDef(AirSpaceSite& site, const std::string& name, AirspaceTypeT type,
+                       int lineNumber) {
     auto def = std::make_unique<AirSpaceDef>();
     def->name = name;
     def->type = type;
+    def->lineNumber = lineNumber;
     AirSpaceDef* p = def.get();
     site.airspaceList.push_back(std::move(def));
     return p;
@@ -351,7 +353,7 @@ AirFileParse::CommandHandler AirFileParse::HandlerOf(const std::string& command)
 
 void AirFileParse::ProcessAirspaceComponent() {
     state = AirspaceState();
-    state.pAs = appendDef(site, airLine.body, airspaceType);
+    state.pAs = appendDef(site, airLine.body, airspaceType, lineCnt);
     try {
         while (GetNextInputLine() && !isStartNewFeature) {
             state.pAs->type = airspaceType;
@@ -457,7 +459,7 @@ void AirFileParse::OnAirwayPoint(std::istream& body) {
         state.mostRecentPt = pt;
         // Every airway point stands alone in a definition: limits read from here on
         // belong to the following points only.
-        state.pAs = appendDef(site, pAs->name, pAs->type);
+        state.pAs = appendDef(site, pAs->name, pAs->type, lineCnt);
     }
     state.mostRecentPtAvail = true;
 }

@@ -20,6 +20,6 @@ const bool tnpconvVerbose = false;
 
 int main(int argc, char** argv) {
     asMain driver(argc, argv, tnpconvVerbose, kTexts);
-    if (driver.retCode != 0) return driver.retCode;
+    if (driver.finished) return driver.retCode;
     return RunConversion<AirFileParse>(driver, "tnpconv Processing Terminated Abnormally !");
 }

@@ -13,8 +13,8 @@
 #include "mapOutput.h"
 #include "mapdata.h"
 
-using ::testing::HasSubstr;
 using ::testing::EndsWith;
+using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 namespace {
@@ -38,11 +38,11 @@ struct OutputFixture : ::testing::Test {
         context.buildInfo = "Built with Compiler: test";
     }
 
-    void Run() {
+    MapDataFindings Run() {
         site = std::make_unique<AirSpaceSite>(context);
         for (auto& def : defs) site->airspaceList.push_back(std::move(def));
         defs.clear();
-        site->OutputNDB();
+        return site->OutputNDB();
     }
 
     AirSpaceDef& Add(const std::string& name, AirspaceTypeT type = R_restricted) {
@@ -114,7 +114,7 @@ TEST_F(OutputFixture, AirspacesBeyond1250KmLeaveTheEmptyImage) {
               "This map data takes a total of 90 bytes, or the same space as 5 points.\n"
               "In the VK40, space is shared between map and point data, so the maximum\n"
               "number of points in the NDB file to which you add this map data is reduced\n"
-              "from 600 to 595 (site 1) or from 900 to 895 (site 2).\n");
+              "from 600 to 600 (site 1) or from 900 to 900 (site 2).\n");
     EXPECT_TRUE(site->airspaceList.empty());
     EXPECT_TRUE(blob_AOK(PF_MapDataAccessor::GetMapHdr(), 90));
 }
@@ -143,7 +143,8 @@ TEST_F(OutputFixture, SizeReportOf61800Bytes) {
     ASSERT_EQ(Header().aggregateLength, 61800u);
     EXPECT_THAT(diag.str(), HasSubstr("This map data takes a total of 61800 bytes, or the same "
                                       "space as 605 points.\n"));
-    EXPECT_THAT(diag.str(), HasSubstr("from 600 to -5 (site 1) or from 900 to 295 (site 2).\n"));
+    // Not 600 - 605 and 900 - 605: what the sites hold beside 61,800 bytes.
+    EXPECT_THAT(diag.str(), HasSubstr("from 600 to 34 (site 1) or from 900 to 353 (site 2).\n"));
     EXPECT_TRUE(blob_AOK(PF_MapDataAccessor::GetMapHdr(), 61800));
 }
 
@@ -234,47 +235,95 @@ TEST_F(OutputFixture, ImageFullWritesNothing) {
         Run();
         FAIL() << "no error";
     } catch (const std::string& e) {
-        EXPECT_THAT(e, StartsWith("Error (Out of Shape Space !) translating airspace component:\n"
-                                  "PointList: 50:"));
+        EXPECT_EQ(e,
+                  "Error (Out of Shape Space !) translating airspace \"Ring 16\"; 16 of 17 "
+                  "airspaces fitted. No clip distance makes the map fit a site beside 1 point (no "
+                  "-P NDB file given).");
     }
     EXPECT_EQ(ndb.str(), "");
 }
 
-// A full image says how many airspaces fitted and the largest clip distance at which all
-// airspaces within it fit: at that distance the map data fits, one km further it does not.
-TEST_F(OutputFixture, AFullImageSaysWhatFittedAndTheClipDistanceToTry) {
-    // Rings of 300 points (1202 bytes each) every 10 km northwards: 52 fit beside 80
-    // summaries, 53 beside 53.
-    auto addRings = [&] {
-        for (int i = 0; i < 80; ++i) AddRing("Ring " + std::to_string(i), 300, 5 + 10 * i);
-    };
-    addRings();
-    std::string advice;
-    try {
-        Run();
-        FAIL() << "no error";
-    } catch (const std::string& e) {
-        EXPECT_THAT(e, StartsWith("Error (Out of Shape Space !) translating airspace component:\n"
-                                  "PointList: "));
-        advice = e.substr(e.rfind("PointList: "));
-        advice = advice.substr(advice.find('\n') + 1);
+// Rings of 300 points (1202 bytes each) every 10 km northwards: 53 fit the image beside
+// 53 summaries, 52 leave room for a point in site 1.
+struct NorthwardRings : OutputFixture {
+    void AddRings(int n = 80) {
+        for (int i = 0; i < n; ++i) {
+            AddRing("Ring " + std::to_string(i), 300, 5 + 10 * i).lineNumber = 100 + i;
+        }
     }
-    const std::string start =
-        "52 of 80 airspaces fitted into the map data.\n"
-        "All airspaces within the clip distance fit with -C ";
-    ASSERT_THAT(advice, StartsWith(start));
-    const int clip = std::stoi(advice.substr(start.size()));
-    EXPECT_EQ(advice, start + std::to_string(clip) + " (km) or less.");
-    EXPECT_GT(clip, 500);
-    EXPECT_EQ(ndb.str(), "");
+    // The hint's distance for the site, from "-C <km> makes the map fit site <site>".
+    static int Hint(const std::string& text, int site) {
+        const std::string end = " makes the map fit site " + std::to_string(site);
+        const auto pos = text.find(end);
+        if (pos == std::string::npos) return 0;
+        return std::stoi(text.substr(text.rfind("-C ", pos) + 3));
+    }
+    // The line of a run that fails, or its report.
+    std::string RunText(int clipKM, int points) {
+        context.clipKM = clipKM;
+        context.ndbPoints = points;
+        context.ndbFileName = "area.ndb";
+        ndb.str("");
+        diag.str("");
+        AddRings();
+        try {
+            last = Run();
+        } catch (const std::string& e) {
+            last = {-1, -1};
+            return e;
+        }
+        return diag.str();
+    }
+    MapDataFindings last;
+};
 
-    context.clipKM = clip;
-    addRings();
-    Run();
+TEST_F(NorthwardRings, AFullImageNamesTheAirspaceAndTheClipThatLeavesRoomForAPoint) {
+    const std::string e = RunText(0, 1);
+    const std::string start =
+        "Error (Out of Shape Space !) translating airspace \"Ring 52\" (line 152); 52 of 80 "
+        "airspaces fitted. -C ";
+    ASSERT_THAT(e, StartsWith(start));
+    const int clip = Hint(e, 1);
+    EXPECT_EQ(e, start + std::to_string(clip) +
+                     " makes the map fit site 1 beside the 1 point of area.ndb.");
+    EXPECT_GT(clip, 500);
+
+    RunText(clip, 1);
+    EXPECT_EQ(last.warnings + last.seriousErrors, 0);
+    EXPECT_THAT(ndb.str(), HasSubstr("! Airspace Count = 52\n"));
+    // One km further the 53rd ring fits the image, but leaves site 1 no room for a point.
+    const std::string text = RunText(clip + 1, 1);
     EXPECT_THAT(ndb.str(), HasSubstr("! Airspace Count = 53\n"));
-    context.clipKM = clip + 1;
-    addRings();
-    EXPECT_THROW(Run(), std::string);
+    EXPECT_EQ(last.warnings, 1);
+    EXPECT_THAT(text, HasSubstr("(site 2).\nAny airspace figures completely outside the clip box "
+                                "(+-" +
+                                std::to_string(clip + 1) +
+                                "km from home) were ignored.\nWarning: site 1 holds only 0 "
+                                "points beside this map data; site 2 holds it with the 1 point of "
+                                "area.ndb. -C " +
+                                std::to_string(clip) + " makes the map fit site 1 beside them.\n"));
+}
+
+// The distance the hint gives is one at which the site takes map data and points, and the
+// largest such distance.
+TEST_F(NorthwardRings, TheHintLeavesRoomForThePoints) {
+    // Site 1 holds 634 points beside an empty map, but every clip distance keeps a ring.
+    const struct {
+        int points, site;
+    } cases[] = {{1, 1}, {100, 1}, {400, 1}, {600, 1}, {634, 2}, {700, 2}};
+    for (const auto [points, site] : cases) {
+        SCOPED_TRACE(points);
+        const std::string first = RunText(0, points);
+        const int clip = Hint(first, site);
+        ASSERT_GT(clip, 0) << first;
+        RunText(clip, points);
+        EXPECT_EQ(last.seriousErrors, 0);
+        EXPECT_EQ(last.warnings, site == 1 ? 0 : 1);
+        RunText(clip + 1, points);
+        EXPECT_TRUE(last.seriousErrors == 1 || last.seriousErrors == -1 ||
+                    (site == 1 && last.warnings == 1))
+            << first;
+    }
 }
 
 TEST_F(OutputFixture, AnImageThatNoClipDistanceCanHoldSaysSo) {
@@ -285,9 +334,49 @@ TEST_F(OutputFixture, AnImageThatNoClipDistanceCanHoldSaysSo) {
         Run();
         FAIL() << "no error";
     } catch (const std::string& e) {
-        EXPECT_THAT(e, EndsWith("\n1 of 2 airspaces fitted into the map data.\n"
-                                "Not even -C 1 (km) makes the airspaces within the clip distance "
-                                "fit."));
+        EXPECT_THAT(e, EndsWith("\"Bigger\"; 1 of 2 airspaces fitted. No clip distance makes the "
+                                "map fit a site beside 1 point (no -P NDB file given)."));
+    }
+}
+
+// 15 rings at home take 61,800 bytes: site 1 holds 34 points beside them, site 2 353, and
+// no clip distance makes less of them.
+TEST_F(OutputFixture, MapDataThatLeavesTooLittleRoomForThePointsIsReportedAndCounted) {
+    const struct {
+        int points;
+        const char* line;  // the last line of the report
+        int warnings, seriousErrors;
+    } cases[] = {
+        {34, "from 600 to 34 (site 1) or from 900 to 353 (site 2).", 0, 0},
+        {35,
+         "Warning: site 1 holds only 34 points beside this map data; site 2 holds it with the 35 "
+         "points of big.ndb. No clip distance makes the map fit site 1 beside them.",
+         1, 0},
+        {353,
+         "Warning: site 1 holds only 34 points beside this map data; site 2 holds it with the 353 "
+         "points of big.ndb. No clip distance makes the map fit site 1 beside them.",
+         1, 0},
+        {354,
+         "Serious Error: this map data (61800 bytes) and the 354 points of big.ndb need 98362 "
+         "bytes, more than the 98300 of site 2. No clip distance makes the map fit a site beside "
+         "them.",
+         0, 1},
+        {901, "Serious Error: the 901 points of big.ndb are more than the 900 a database holds.", 0,
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.points);
+        diag.str("");
+        ndb.str("");
+        context.ndbPoints = c.points;
+        context.ndbFileName = "big.ndb";
+        for (int i = 0; i < 15; ++i) AddRing("Ring " + std::to_string(i), 1020);
+        const MapDataFindings findings = Run();
+        EXPECT_THAT(diag.str(), EndsWith(std::string("\n") + c.line + "\n"));
+        EXPECT_EQ(findings.warnings, c.warnings);
+        EXPECT_EQ(findings.seriousErrors, c.seriousErrors);
+        // The map data is written all the same: the check program refuses the joined file.
+        EXPECT_THAT(ndb.str(), HasSubstr("! Airspace Count = 15\n"));
     }
 }
 
@@ -311,7 +400,9 @@ TEST_F(AirwayFixture, ATwoPointAirwayBecomesOneCorridorWithSquareCaps) {
     const double halfWidth10 = 20 / 45.21484375;  // 10 map units each side
     AddRing("Before", 3);
     AddAirwayPoint("Y12", 0, false, halfWidth10);
+    defs.back()->lineNumber = 7;
     AddAirwayPoint("Y12", 100, true, halfWidth10);
+    defs.back()->lineNumber = 8;
     AddRing("After", 3);
     Run();
     ASSERT_EQ(site->airspaceList.size(), 3u);
@@ -319,6 +410,7 @@ TEST_F(AirwayFixture, ATwoPointAirwayBecomesOneCorridorWithSquareCaps) {
     const AirSpaceDef& awy = **it;
     EXPECT_EQ(awy.name, "Y12");
     EXPECT_EQ(awy.type, AWY);
+    EXPECT_EQ(awy.lineNumber, 7);  // where the airway begins
     EXPECT_EQ(awy.floor, MapAltitudeT());
     ASSERT_EQ(awy.airspaceComponentBaseList.size(), 1u);
     auto* poly = dynamic_cast<const AirwayPolygon*>(awy.airspaceComponentBaseList[0].get());
@@ -328,6 +420,24 @@ TEST_F(AirwayFixture, ATwoPointAirwayBecomesOneCorridorWithSquareCaps) {
     EXPECT_EQ(poly->ptList, corners);
     EXPECT_EQ(Summary(1).type(), AWY);
     EXPECT_EQ(std::memcmp(Summary(1).name, "Y12\0", 4), 0);
+}
+
+// Centre line and corridor in map units, for checking airway geometry; the trial runs of
+// a clip hint write none.
+TEST_F(AirwayFixture, PolygonOutputGoesToTheRunsStreamWhenEnabled) {
+    const double halfWidth10 = 20 / 45.21484375;
+    std::ostringstream polygons;
+    context.polygonOut = &polygons;
+    for (bool enabled : {false, true}) {
+        g_enableASPolygonOutput = enabled;
+        AddAirwayPoint("Y12", 0, false, halfWidth10);
+        AddAirwayPoint("Y12", 100, true, halfWidth10);
+        for (int i = 0; i < 17; ++i) AddRing("Ring " + std::to_string(i), 1000);
+        EXPECT_THROW(Run(), std::string);
+    }
+    g_enableASPolygonOutput = false;
+    EXPECT_EQ(polygons.str(), "C2  # Y12\n0 0\n0 100\n4\n10 -10\n10 110\n-10 110\n-10 -10\n");
+    EXPECT_EQ(g_polygonOutput, nullptr);
 }
 
 TEST_F(AirwayFixture, ACorridorBeyondTheMapIsCutAtItsEdge) {
@@ -364,9 +474,8 @@ TEST_F(AirwayFixture, ClippedAirwaysEndAtTheirLastPointWithinTheClipBox) {
         const AirSpaceDef& def = **std::next(site->airspaceList.begin(), i);
         const auto& pts =
             dynamic_cast<const AirwayPolygon&>(*def.airspaceComponentBaseList[0]).ptList;
-        auto [lo, hi] = std::minmax_element(pts.begin(), pts.end(), [](auto& a, auto& b) {
-            return a.latitude.ll < b.latitude.ll;
-        });
+        auto [lo, hi] = std::minmax_element(
+            pts.begin(), pts.end(), [](auto& a, auto& b) { return a.latitude.ll < b.latitude.ll; });
         return std::make_pair(lo->latitude.ll, hi->latitude.ll);
     };
     // Half a width of 5 NM is 113 units; the legs run north (y, held as the latitude).

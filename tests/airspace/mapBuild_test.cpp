@@ -223,21 +223,17 @@ TEST_F(MapModel, EndpointArcRunsFromStartToEnd) {
     EXPECT_TRUE(MapXYpoint(conic.finish) == e);
 }
 
-TEST_F(MapModel, CorridorPolygonDebugFile) {
-    const char* const kFile = "airspace_polygons.txt";
+TEST_F(MapModel, CorridorPolygonDebugText) {
     AirSpaceDef def;
     def.AddComponent(mapPolygon({{0, 0}, {10, -3}, {0, 10}}));
+    std::ostringstream polygons;
+    g_polygonOutput = &polygons;
+    translate(def);  // not enabled: nothing
     g_enableASPolygonOutput = true;
-    fileMode = "wt";
     translate(def);
-    translate(def);  // "wt" again: the file starts over
     g_enableASPolygonOutput = false;
-    std::ifstream in(kFile);
-    std::stringstream content;
-    content << in.rdbuf();
-    in.close();
-    std::remove(kFile);
-    EXPECT_EQ(content.str(), "3\n0 0\n10 -3\n0 10\n");
+    g_polygonOutput = nullptr;
+    EXPECT_EQ(polygons.str(), "3\n0 0\n10 -3\n0 10\n");
 }
 
 TEST_F(MapModel, ComponentsThatWriteNothing) {
@@ -259,31 +255,33 @@ TEST_F(MapModel, ComponentThatFillsMostOfTheSpaceStillFits) {
     EXPECT_EQ(left, 6u);
 }
 
-// Every failure names the component: the caller reports it and writes no image.
+// Every failure names the component, but a full image names the airspace and its input
+// line only: the component is no fault, and its points can run to tens of kilobytes. The
+// caller reports it and writes no image.
 TEST_F(MapModel, TranslationErrors) {
-    auto expectError = [&](AirSpaceDef& def, std::uint32_t space, const std::string& start) {
+    auto expectError = [&](AirSpaceDef& def, std::uint32_t space, const std::string& start,
+                           bool whole = false) {
         try {
             translate(def, space);
             ADD_FAILURE() << "no error for " << start;
         } catch (const std::string& e) {
-            EXPECT_EQ(e.substr(0, start.size()), start);
+            EXPECT_EQ(whole ? e : e.substr(0, start.size()), start);
         }
     };
     {
         AirSpaceDef def;
+        def.name = "Y12";
+        def.lineNumber = 3140;
         def.AddComponent(mapPolygon({{1, 1}, {2, 2}, {3, 3}}));
         expectError(def, 13,
-                    "Error (Out of Shape Space !) translating airspace component:\n"
-                    "AirwayPolygon (points are in map coords): PointList: ");
+                    "Error (Out of Shape Space !) translating airspace \"Y12\" (line 3140)", true);
         EXPECT_EQ(left, 13u);  // nothing written
     }
     {
         // Two conics, room for one: the first is written, the second skipped.
         AirSpaceDef def;
         def.AddComponent(std::make_unique<AirspaceArcAngle>(true, 0, 180, 2.0, kHome));
-        expectError(def, 20,
-                    "Error (Out of Shape Space !) translating airspace component:\n"
-                    "ArcAngle: center=");
+        expectError(def, 20, "Error (Out of Shape Space !) translating airspace \"\"", true);
         EXPECT_EQ(left, 6u);
     }
     {
@@ -313,11 +311,8 @@ TEST_F(MapModel, LongOutlinesAreRecordsJoinedEndToEnd) {
         int points;
         std::vector<int> recordPoints;
     } cases[] = {
-        {1023, {1023}},
-        {1024, {1023, 2}},
-        {2045, {1023, 1023}},
-        {2046, {1023, 1023, 2}},
-        {2500, {1023, 1023, 456}},
+        {1023, {1023}},          {1024, {1023, 2}},         {2045, {1023, 1023}},
+        {2046, {1023, 1023, 2}}, {2500, {1023, 1023, 456}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.points);

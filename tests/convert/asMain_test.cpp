@@ -3,18 +3,38 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "convertTestSupport.h"
+#include "files.h"
 #include "mapBuild.h"
 
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 namespace {
 
 const char* const kHome = "49:59.067 N 011:38.317 E";
+
+const char* const kNdb =
+    "V TORVEKNAV4\r\n"
+    "H \"Lake\", Timezone 1:00, Magvar 2.5, Home \"LAKE\"\r\n"
+    "P \"LAKE\",49:59.067N,011:38.317E,400M,LAT,,\"Lake field\"\r\n"
+    "P \"TOWER\",50:01:00N,011:40:00E\r\n";
+
+// The names in the current folder, sorted, each followed by a blank.
+std::string Listing() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const auto& n : names) text += n + " ";
+    return text;
+}
 
 // ---- The report tee ------------------------------------------------------------------
 
@@ -48,20 +68,6 @@ TEST_F(TeeFixture, SingleCharactersAndBlocksGiveTheSameText) {
     for (char c : text) tee.put(c);
     tee.write(text.data(), static_cast<std::streamsize>(text.size()));
     EXPECT_EQ(file.str(), "! a\n! \n! bc\n! da\n! \n! bc\n! d");
-}
-
-// ---- The output file ---------------------------------------------------------------
-
-TEST(NdbOutputFile, LinesEndInCrLfOnEverySystem) {
-    ScratchFolder dir;
-    {
-        NdbOutputFile f;
-        f.open("out.txt");
-        ASSERT_TRUE(f.is_open());
-        f << "! Airspace Count = 0\n!\n" << '\n' << "A 173,222,";
-        f.put('\n');
-    }
-    EXPECT_EQ(ReadFile("out.txt"), "! Airspace Count = 0\r\n!\r\n\r\nA 173,222,\r\n");
 }
 
 // ---- The command line ----------------------------------------------------------------
@@ -108,7 +114,8 @@ TEST(AsMain, BannerThenUsageTextWhenArgumentsAreMissing) {
               "                       ignored)\n"
               "  -O <output filename> default is airspace.txt\n"
               "  -A                   generate output \"airspace_polygons.txt\" file, which can\n"
-              "                       be read by ShapeView.exe to verify airspace geometry.\n"
+              "                       be used to check airway geometry: the centre lines and\n"
+              "                       corridor polygons of the airways, in map units.\n"
               "\n"
               "Argument List Examples:\n"
               "  lake.tnp \"49:59.067 N 011:38.317 E\"\n"
@@ -118,6 +125,12 @@ TEST(AsMain, BannerThenUsageTextWhenArgumentsAreMissing) {
               "  1 - Warnings, but output generated.\n"
               "  2 - Serious errors, but SOME LIMITED output generated.\n"
               "  3 - Fatal, no output generated (except dummy output file).\n"
+              "\n"
+              "More optional arguments:\n"
+              "  -P <NDB file>        the NDB file whose points go with this map data; its\n"
+              "                       points are counted to check that points and map data\n"
+              "                       fit a site of the VK40 (without -P: room for one point)\n"
+              "  --help, -h, -H       print this text on standard output and exit\n"
               "\n"
               "Can't understand argument(s): Insufficient Arguments\n");
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
@@ -161,13 +174,16 @@ TEST(AsMain, CommandLineErrorsEndWithTheReasonAndCode3) {
         {{"lake.tnp", kHome, "C", "150"}, "C"},
         {{"lake.tnp", kHome, "-X"}, "-X"},
         {{"lake.tnp", kHome, "-"}, "-"},
-        {{"missing.tnp", kHome}, "Can't open input file"},
-        {{"lake.tnp", kHome, "-O", "no_such_folder/out.txt"}, "Can't create output file"},
+        {{"lake.tnp", kHome, "-P"}, "Missing NDB file name after -P"},
         {{"lake.tnp", kHome, "-O", "lake.tnp"}, "Output file is the input file"},
+        {{"lake.tnp", kHome, "-P", "lake.tnp", "-O", "./lake.tnp"},
+         "Output file is the input file"},
+        {{"lake.tnp", kHome, "-P", "area.ndb", "-O", "area.ndb"}, "Output file is the NDB file"},
     };
     for (const auto& c : cases) {
         ScratchFolder dir;
         WriteFile("lake.tnp", "TITLE=Lake\n");
+        WriteFile("area.ndb", kNdb);
         std::vector<std::string> argv{"tnpconv"};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         Args args(argv);
@@ -178,6 +194,8 @@ TEST(AsMain, CommandLineErrorsEndWithTheReasonAndCode3) {
         EXPECT_THAT(err.str(),
                     EndsWith(std::string("\n\nCan't understand argument(s): ") + c.reason + "\n"));
         EXPECT_EQ(ReadFile("lake.tnp"), "TITLE=Lake\n");
+        EXPECT_EQ(ReadFile("area.ndb"), kNdb);
+        EXPECT_EQ(Listing(), "area.ndb lake.tnp ");
     }
 }
 
@@ -195,8 +213,8 @@ TEST(AsMain, OptionsInAnyOrderLaterOnesWin) {
               "tnpconv lake.tnp \"49:59.067 N 011:38.317 E\" -c 150 -a -Clip -20 -o first.txt -O "
               "out.txt ");
     EXPECT_EQ(r.home, NavLatLongPoint(17994402, 4189902));
-    EXPECT_TRUE(std::filesystem::exists("first.txt") == false);
-    EXPECT_TRUE(std::filesystem::exists("out.txt"));
+    // The output gets its name only when a run has succeeded: this driver ran none.
+    EXPECT_EQ(Listing(), "lake.tnp ");
 }
 
 TEST(AsMain, InputNameWithoutExtensionFindsTheTxtFile) {
@@ -210,12 +228,109 @@ TEST(AsMain, InputNameWithoutExtensionFindsTheTxtFile) {
     EXPECT_EQ(r.err, "");
 }
 
-TEST(AsMain, OutputFileIsCreatedEmptyBeforeTheInputIsLookedFor) {
+TEST(AsMain, HelpAnywherePrintsTheUsageOnStandardOutputAndTouchesNoFile) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--help"},
+        {"-h"},
+        {"-H"},
+        {"missing.tnp", "-h"},
+        {"lake.tnp", kHome, "-C", "0", "--help"},
+        {"lake.tnp", "north", "-X", "-H"},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder dir;
+        WriteFile("lake.tnp", "TITLE=Lake\n");
+        std::vector<std::string> argv{"tnpconv"};
+        argv.insert(argv.end(), c.begin(), c.end());
+        Args args(argv);
+        CapturedStream out(std::cout), err(std::cerr);
+        asMain driver(args.argc(), args.argv(), false, kTestTexts);
+        SCOPED_TRACE(argv.back());
+        EXPECT_TRUE(driver.finished);
+        EXPECT_EQ(driver.retCode, 0);
+        EXPECT_EQ(err.str(), "");
+        const std::string usage = out.str().substr(out.str().find("\n\n") + 2);
+        EXPECT_THAT(usage, StartsWith("Usage: tnpconv <input filename> <home coordinates>"));
+        EXPECT_THAT(usage, EndsWith("  --help, -h, -H       print this text on standard output "
+                                    "and exit\n"));
+        EXPECT_THAT(usage, Not(HasSubstr("Can't understand")));
+        EXPECT_EQ(Listing(), "lake.tnp ");
+    }
+}
+
+// Every input is looked at before the output is created: a mistyped name must not cost
+// the user the output of an earlier run.
+TEST(AsMain, AFileErrorIsOneLineNamingTheFileAndTheOldOutputStays) {
+    const struct {
+        std::vector<std::string> args;  // after the program name
+        const char* line;               // on standard error
+    } cases[] = {
+        {{"missing.tnp", kHome}, "tnpconv: Can't open input file missing.tnp: "},
+        {{"folder", kHome}, "tnpconv: Can't open input file folder: "},
+        {{"lake.tnp", kHome, "-P", "none.ndb"}, "tnpconv: Can't open NDB file none.ndb: "},
+        {{"lake.tnp", kHome, "-P", "folder"}, "tnpconv: Can't open NDB file folder: "},
+        {{"lake.tnp", kHome, "-P", "lake.tnp"},
+         "tnpconv: lake.tnp is not an NDB file: it does not begin with \"V TORVEKNAV4\"\n"},
+        {{"lake.tnp", kHome, "-P", "empty.ndb"},
+         "tnpconv: empty.ndb is not an NDB file: it does not begin with \"V TORVEKNAV4\"\n"},
+        {{"lake.tnp", kHome, "-P", "nopoints.ndb"}, "tnpconv: nopoints.ndb holds no points\n"},
+        {{"lake.tnp", kHome, "-O", "no_such_folder/out.txt"},
+         "tnpconv: Can't create output file no_such_folder/out.txt: "},
+        {{"lake.tnp", kHome, "-O", "folder"}, "tnpconv: Can't create output file folder: "},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder dir;
+        WriteFile("lake.tnp", "TITLE=Lake\n");
+        WriteFile("airspace.txt", "old content");
+        WriteFile("empty.ndb", "");
+        WriteFile("nopoints.ndb", "V TORVEKNAV4\nH \"x\", Timezone U, Magvar U, Home U\n");
+        std::filesystem::create_directory("folder");
+        std::vector<std::string> argv{"tnpconv"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        DriverRun r = RunDriver(Args(argv));
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(r.retCode, 3);
+        EXPECT_THAT(r.err, StartsWith(c.line));
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_THAT(r.err, Not(HasSubstr("Usage")));
+        EXPECT_EQ(ReadFile("airspace.txt"), "old content");
+        EXPECT_EQ(Listing(), "airspace.txt empty.ndb folder lake.tnp nopoints.ndb ");
+    }
+}
+
+TEST(AsMain, TheReasonIsTheSystemsForTheNameAsTyped) {
     ScratchFolder dir;
-    WriteFile("airspace.txt", "old content");
-    DriverRun r = RunDriver({"tnpconv", "missing", kHome});
-    EXPECT_EQ(r.retCode, 3);
-    EXPECT_EQ(ReadFile("airspace.txt"), "");
+    std::filesystem::create_directory("folder");
+    EXPECT_EQ(RunDriver({"tnpconv", "missing.tnp", kHome}).err,
+              "tnpconv: Can't open input file missing.tnp: " +
+                  platform::unreadableReason("missing.tnp") + "\n");
+    EXPECT_EQ(
+        RunDriver({"tnpconv", "folder", kHome}).err,
+        "tnpconv: Can't open input file folder: " + platform::unreadableReason("folder") + "\n");
+    // Only the name with ".TXT" exists, and cannot be read: that one is meant.
+    std::filesystem::create_directory("lake.TXT");
+    EXPECT_EQ(RunDriver({"tnpconv", "lake", kHome}).err,
+              "tnpconv: Can't open input file lake.TXT: " + platform::unreadableReason("lake.TXT") +
+                  "\n");
+}
+
+TEST(AsMain, TheNdbFileGivesTheNumberOfPoints) {
+    ScratchFolder dir;
+    WriteFile("lake.tnp", "");
+    WriteFile("area.ndb", kNdb);
+    Args args{"tnpconv", "lake.tnp", kHome, "-p", "area.ndb"};
+    CapturedStream out(std::cout), err(std::cerr);
+    asMain driver(args.argc(), args.argv(), false, kTestTexts);
+    ASSERT_FALSE(driver.finished) << err.str();
+    EXPECT_EQ(driver.ndbPoints, 2);
+    EXPECT_EQ(driver.ndbFileName, "area.ndb");
+    EXPECT_EQ(driver.OutputContext().ndbPoints, 2);
+    EXPECT_EQ(driver.OutputContext().ndbFileName, "area.ndb");
+
+    Args without{"tnpconv", "lake.tnp", kHome};
+    asMain plain(without.argc(), without.argv(), false, kTestTexts);
+    EXPECT_EQ(plain.OutputContext().ndbPoints, 1);
+    EXPECT_EQ(plain.OutputContext().ndbFileName, "");
 }
 
 TEST(AsMain, ReportGoesToScreenAndBehindPrefixIntoTheFile) {
@@ -230,6 +345,7 @@ TEST(AsMain, ReportGoesToScreenAndBehindPrefixIntoTheFile) {
         driver.diagOut << "No Syntax Errors or Warnings\n\n";
         driver.diagOut.flush();
         EXPECT_EQ(out.str().substr(banner.size()), "No Syntax Errors or Warnings\n\n");
+        driver.CommitOutputs();
     }
     EXPECT_EQ(ReadFile("airspace.txt"), "! No Syntax Errors or Warnings\r\n! \r\n");
 }

@@ -18,6 +18,7 @@ const char* const kHome = "50:12.400 N 010:48.600 E";
 struct RunResult {
     int exitCode = -1;
     std::string out, err, file;
+    bool written = false;  // airspace.txt
 };
 
 RunResult RunOn(const std::string& input, bool consoleReport) {
@@ -32,6 +33,7 @@ RunResult RunOn(const std::string& input, bool consoleReport) {
         r.out = out.str();
         r.err = err.str();
     }
+    r.written = std::filesystem::exists("airspace.txt");
     r.file = ReadFile("airspace.txt");
     return r;
 }
@@ -134,10 +136,12 @@ TEST(RunOpenAirConversion, AFailedReadingEndsWithTheReportOnTheScreen) {
         SCOPED_TRACE(consoleReport);
         const RunResult r = RunOn(bad, consoleReport);
         EXPECT_EQ(r.exitCode, 3);
-        EXPECT_EQ(r.err, "Fatal Error: Too Many Errors !\n");
+        // Nothing but errors: the file is named as one that holds no airspace.
+        EXPECT_EQ(r.err, "Fatal Error: Too Many Errors ! (in.txt holds no airspace)\n");
         EXPECT_THAT(r.out, HasSubstr("Serious Errors: 25 (GENERATED OUTPUT IS INCOMPLETE!!)\n"));
-        EXPECT_THAT(r.file, ::testing::EndsWith("! Fatal Error: Too Many Errors !\r\n"));
-        EXPECT_EQ(MapData(r.file), "");
+        EXPECT_THAT(r.out, ::testing::EndsWith(
+                               "In all: Fatal Errors: 1, Serious Errors: 25, Warnings: 0\n"));
+        EXPECT_FALSE(r.written);
     }
 }
 

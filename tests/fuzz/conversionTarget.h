@@ -34,7 +34,7 @@ inline void resetConversionState() {
     PF_MapDataAccessor::SetBlobAddress(nullptr, 0);
     // The corridor debug file is written into the working folder: never while fuzzing.
     g_enableASPolygonOutput = false;
-    fileMode = "wt";
+    g_polygonOutput = nullptr;
 }
 
 inline void readHomeLine(const std::string& text, MapOutputContext& context) {
