@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "files.h"
 
@@ -12,6 +14,12 @@ namespace {
 
 int fold(char c) {
     return std::tolower(static_cast<unsigned char>(c));
+}
+
+// Only a file: remove() would also take an empty folder that happens to bear the name.
+void removeTemporary(const std::string& path) {
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(path, ignored)) std::filesystem::remove(path, ignored);
 }
 
 }  // namespace
@@ -42,14 +50,14 @@ bool wildcardMatch(const std::string& pattern, const std::string& name) {
 PendingFile::PendingFile(std::string path) : path_(std::move(path)), tempPath_(path_ + ".part") {}
 
 PendingFile::~PendingFile() {
-    if (!committed_) std::remove(tempPath_.c_str());
+    if (!committed_) removeTemporary(tempPath_);
 }
 
 void PendingFile::commit() {
     try {
         replaceFile(tempPath_, path_);
     } catch (const SystemError& e) {
-        std::remove(tempPath_.c_str());
+        removeTemporary(tempPath_);
         throw SystemError("write " + path_, e.code(), e.osText());
     }
     committed_ = true;

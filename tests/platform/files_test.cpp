@@ -238,3 +238,13 @@ TEST_F(FilesDir, UnreadableReasonTellsMissingFilesAndFoldersFromFiles) {
     const std::string folder = platform::unreadableReason(pattern("dir.IGC"));
     EXPECT_TRUE(folder == "Is a directory" || folder == "Is a folder") << folder;
 }
+
+TEST_F(FilesDir, PendingFileLeavesAFolderOfItsTemporaryNameAlone) {
+    fs::create_directories(dir / "x.NDB.part");
+    {
+        platform::PendingFile pending(pattern("x.NDB"));
+        EXPECT_FALSE(std::ofstream(pending.tempPath(), std::ios::binary).is_open());
+    }
+    EXPECT_TRUE(fs::is_directory(dir / "x.NDB.part"));
+    EXPECT_EQ(contentOf(dir / "x.NDB"), "xxxxxxx");
+}
