@@ -25,17 +25,6 @@ const char* const kNdb =
     "P \"LAKE\",49:59.067N,011:38.317E,400M,LAT,,\"Lake field\"\r\n"
     "P \"TOWER\",50:01:00N,011:40:00E\r\n";
 
-// The names in the current folder, sorted, each followed by a blank.
-std::string Listing() {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator("."))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    std::string text;
-    for (const auto& n : names) text += n + " ";
-    return text;
-}
-
 // ---- The report tee ------------------------------------------------------------------
 
 struct TeeFixture : ::testing::Test {

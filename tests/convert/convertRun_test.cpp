@@ -68,17 +68,6 @@ std::string Ndb(int points) {
     return text;
 }
 
-// The names in the current folder, sorted, each followed by a blank.
-std::string Listing() {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator("."))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    std::string text;
-    for (const auto& n : names) text += n + " ";
-    return text;
-}
-
 // The clip distance a hint suggests for `site`, from "-C <km> makes the map fit site <n>";
 // 0 without one.
 int HintedClip(const std::string& text, int site) {

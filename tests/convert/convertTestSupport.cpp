@@ -2,6 +2,7 @@
 
 #include "asMain.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -33,4 +34,14 @@ std::string ReadFile(const std::string& name) {
     std::ostringstream s;
     s << f.rdbuf();
     return s.str();
+}
+
+std::string Listing() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const auto& n : names) text += n + " ";
+    return text;
 }

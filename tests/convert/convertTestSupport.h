@@ -27,6 +27,9 @@ class CapturedStream {
     std::streambuf* m_old;
 };
 
+// The names in the current folder, sorted, each followed by a blank.
+std::string Listing();
+
 // A fresh, empty current folder for one test; the previous one is restored after.
 class ScratchFolder {
   public:
