@@ -14,6 +14,7 @@
 # where <ext> is the extension of the program's own input (the table's rows say it, in
 # the form missing.tnp, folder.tnp, empty.tnp). Besides the exit code, a file case must
 # print a line that names the file, and no usage block and no internal names.
+# FIRST_USE_LEAVE_OUT names programs whose rows this build cannot run (blank-separated).
 set -u
 table=$1; bindir=$(cd "$2" && pwd); samples=$(cd "$3" && pwd); shift 3
 emulator=("$@")
@@ -25,6 +26,7 @@ cases=0
 while IFS= read -r row || [ -n "$row" ]; do
   case $row in '' | '#'*) continue ;; esac
   read -r program situation expected rest <<<"$row"
+  case " ${FIRST_USE_LEAVE_OUT:-} " in *" $program "*) continue ;; esac
   # The Windows converters carry a 32 in their names (tnpconv32.exe).
   path=$bindir/$program$exe
   [ -x "$path" ] || path=$bindir/${program}32$exe
