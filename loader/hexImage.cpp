@@ -21,7 +21,8 @@ std::string segmentRecord(unsigned segment) {
 // Where the records read so far leave the monitor, and the records to send.
 class Conversion {
   public:
-    explicit Conversion(std::vector<HexImage::Record>& out) : out(out) {}
+    Conversion(std::vector<HexImage::Record>& out, HexImage::Content content)
+        : out(out), signatureAreaFree(content == HexImage::Content::kSoftware) {}
 
     void setSegment(unsigned value, const std::string& text) {
         linear = false;
@@ -63,14 +64,19 @@ class Conversion {
         segment = value;
         out.push_back({segmentRecord(value), kHexExtendedSegment, line, value});
     }
-    static void checkAddress(std::uint32_t a) {
+    void checkAddress(std::uint32_t a) const {
         if (a < HexImage::kFlashStart || a >= HexImage::kFlashEnd)
             throw HexFileError(
                 strprintf("Illegal Input File (address %05X outside the flash %05X-%05X)", a,
                           HexImage::kFlashStart, HexImage::kFlashEnd - 1));
+        if (signatureAreaFree && a >= HexImage::kSignatureStart && a < HexImage::kSignatureEnd)
+            throw HexFileError(
+                strprintf("Illegal Input File (address %05X in the signature area %05X-%05X)", a,
+                          HexImage::kSignatureStart, HexImage::kSignatureEnd - 1));
     }
 
     std::vector<HexImage::Record>& out;
+    const bool signatureAreaFree;
     bool linear = false;
     std::uint32_t base = HexImage::kLoadSegment * 16;
     unsigned segment = HexImage::kLoadSegment;
@@ -78,9 +84,9 @@ class Conversion {
 
 }  // namespace
 
-HexImage HexImage::read(std::istream& in) {
+HexImage HexImage::read(std::istream& in, Content content) {
     HexImage image;
-    Conversion conversion(image.records_);
+    Conversion conversion(image.records_, content);
     HexRecordReader reader(in);
     std::string text;
     bool ended = false;

@@ -5,8 +5,9 @@
 // extended segment address 02, extended linear address 04; the start addresses 03 and
 // 05 are accepted and left out, the flash has no use for them), a final end record
 // before the end of the file or an empty line, at least one data record, and every data
-// byte inside the flash the monitor programs (kFlashStart to kFlashEnd - 1). Records after
-// the end record are not read.
+// byte inside the flash the monitor programs (kFlashStart to kFlashEnd - 1) and outside
+// the signature area, which the loader writes last: a software image that fills it
+// would leave the signature nowhere to go. Records after the end record are not read.
 //
 // Addresses as the monitor takes them: data records before any address record are at
 // segment 8000 (where "zl 8000:0" puts them); a segment record sets the segment and
@@ -29,6 +30,13 @@ class HexImage {
     static constexpr std::uint32_t kFlashStart = 0x80000;
     static constexpr std::uint32_t kFlashEnd = 0xD0000;  // the databases begin here
     static constexpr unsigned kLoadSegment = 0x8000;     // "zl 8000:0"
+    // The 15 bytes of the signature record (signature.h), 80100-8010E.
+    static constexpr std::uint32_t kSignatureStart = 0x80100;
+    static constexpr std::uint32_t kSignatureEnd = 0x8010F;
+
+    // What an image is for: the software, kept out of the signature area, or the
+    // signature itself.
+    enum class Content { kSoftware, kSignature };
 
     // One record as it goes to the monitor.
     struct Record {
@@ -40,7 +48,7 @@ class HexImage {
 
     // Reads and checks the whole image. Throws HexFileError whose what() is the reason
     // and the line: "Illegal Input File (failed checksum) in line 2".
-    static HexImage read(std::istream& in);
+    static HexImage read(std::istream& in, Content content = Content::kSoftware);
 
     // Data and segment records in the order they are sent; the end record is not
     // among them.
@@ -57,7 +65,8 @@ class HexImage {
 };
 
 // The reason texts of the checks beyond the form of a record; a byte outside the flash
-// gives "Illegal Input File (address D0000 outside the flash 80000-CFFFF)".
+// gives "Illegal Input File (address D0000 outside the flash 80000-CFFFF)", one in the
+// signature area "Illegal Input File (address 80100 in the signature area 80100-8010E)".
 inline constexpr const char* kHexUnknownType = "Illegal Input File (unknown record type)";
 inline constexpr const char* kHexNoEndRecord = "Illegal Input File (no end record)";
 inline constexpr const char* kHexEmptyLine =

@@ -65,7 +65,14 @@ bool ImageSender::enterMode(const std::string& command, std::string& said) {
                     text.compare(text.size() - echo.size(), echo.size(), echo) == 0);
         },
         kEchoMs + port.CharTimesMs(static_cast<long>(echo.size())));
-    return !endsWithPrompt(said);
+    // Only the command as sent, on a line of its own, puts the monitor where the records
+    // belong: one the line changed may have put it in another mode or segment, and the
+    // chunk goes again once the monitor is back at its prompt.
+    if (said.size() < echo.size() ||
+        said.compare(said.size() - echo.size(), echo.size(), echo) != 0)
+        return false;
+    const std::size_t before = said.size() - echo.size();
+    return before == 0 || said[before - 1] == '\n' || said[before - 1] == '>';
 }
 
 bool ImageSender::backToPrompt(unsigned timeoutMs) {

@@ -40,7 +40,8 @@ class ImageSender {
     bool send(const HexImage& image, const std::string& command, bool paced, long fileSize);
 
     // Puts the monitor in the mode of `command`: sends it and takes its echo. False,
-    // with what it said, when a prompt came back (the command was not taken).
+    // with what it said, when the echo was not the command as sent or a prompt came back
+    // (the command was not taken, or was taken changed).
     bool enterMode(const std::string& command, std::string& said);
     // Discards what was not sent yet, ends a record cut short and the load or compare
     // mode, and waits until the monitor has had its say: up to timeoutMs, by default as

@@ -4,13 +4,19 @@
 // instrument. Every message goes to the console with the "VK40LOAD:  " prefix.
 //
 // The monitor's replies are read until its prompt or a time-out, on a blocking wait.
+// The monitor echoes each command line it takes: an echo that differs from what was
+// typed means the line changed the command. Before the erase that costs nothing but the
+// command typed again; the erase itself may then have erased something else, and the
+// load stops. The first bytes of each database site are read before the erase and after
+// it, so that databases erased never go unsaid.
 // Whatever goes wrong, the instrument is left in its monitor at 19200 bit/s, where the
-// next run finds it, and the user is told whether its flash memory is erased.
+// next run finds it, and the user is told what its flash memory holds.
 #pragma once
 
 #include <string>
 
 #include "clock.h"
+#include "databaseCheck.h"
 #include "hexImage.h"
 #include "loaderio.h"
 #include "replyReader.h"
@@ -54,8 +60,9 @@ class FirmwareLoader {
     // Looks for a monitor at each of kMonitorRates, ending a load or compare mode it was
     // left in; true when it answered, the port then being at its rate.
     bool monitorAtItsRates(serial& port);
-    // Has the monitor and then the port change to `rate`.
-    void setMonitorRate(serial& port, long rate);
+    // Has the monitor and then the port change to `rate`; false when the monitor's echo
+    // of the rate command was not the command sent (it is then in `echo`, if given).
+    bool setMonitorRate(serial& port, long rate, std::string* echo = nullptr);
     // The whole loading over a connected port; true when no error was counted. The image
     // was read and checked before (it is not used for signature only).
     bool load(serial& port, const HexImage& image, long fileSize);
@@ -64,20 +71,47 @@ class FirmwareLoader {
     void printElapsed(const char* label, std::uint32_t startTicks);
 
   private:
+    // How far the flash memory has come, for what is said after a failure.
+    enum class Stage { kUntouched, kErased, kLoaded, kSigned };
+
     void say(const std::string& text) { console.print(text); }
+    // Types a command line and reads the reply up to the prompt; true when the monitor
+    // echoed the line as it was sent.
+    bool typed(serial& port, const std::string& command, std::string& reply, unsigned timeoutMs);
+    // The same, once more after a changed echo; false when the second echo differs too.
+    bool typedTwice(serial& port, const std::string& command, std::string& reply,
+                    unsigned timeoutMs);
+    // Brings the monitor back to its prompt after a changed command whose reply was `reply`.
+    void closeLine(serial& port, const std::string& reply);
+    // Says that the monitor did not echo `command` as sent and that it is typed again.
+    void retyping(const std::string& command, const std::string& reply);
+    // setMonitorRate, again once the monitor is found should the echo differ; throws
+    // LoadFailure(failure) when that fails too.
+    void changeRate(serial& port, long rate, const std::string& failure);
     void loadSteps(serial& port, const HexImage& image, long fileSize);
     void identify(serial& port);
+    // "E 1ff:1", then "0": a changed address is left unwritten and typed again.
+    void clearRamSignature(serial& port);
     // The erase; `stepStart` is when the step timer started, for "Erase took".
     void erase(serial& port, std::uint32_t stepStart);
+    DatabaseSnapshot readDatabases(serial& port);
+    // Reads the sites again and compares them with what they held before the erase.
+    void checkDatabases(serial& port);
     void writeSignature(serial& port);
+    // "g", again when the monitor stayed at its prompt after a changed echo.
+    void startSoftware(serial& port);
     // After a failure: out of load or compare mode, back to 19200 bit/s, and say where
-    // the instrument is.
-    void leaveReachable(serial& port);
+    // the instrument is. True when the monitor answered there.
+    bool leaveReachable(serial& port);
 
     const LoaderSettings& settings;
     LoaderConsole& console;
     platform::Clock& clock;
     int escapes = 0;
     int errors = 0;
-    bool erased = false;
+    Stage stage = Stage::kUntouched;
+    DatabaseSnapshot sitesBefore;
+    bool eraseChanged = false;
+    bool sitesChecked = false;
+    bool databasesLost = false;
 };

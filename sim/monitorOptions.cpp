@@ -13,6 +13,8 @@ const char* const kMonitorOptionsUsage =
     "    --stuck-cell A       the flash byte at the hexadecimal address A stays 00\n"
     "                         when erased (a worn cell: programming it fails); may\n"
     "                         be given more than once\n"
+    "    --no-databases       the database area D0000-EFFFF starts erased (by\n"
+    "                         default both sites hold a database)\n"
     "    --flash-out FILE     on exit, the flash memory as raw bytes from its base\n"
     "                         address 80000 (byte N of FILE is at 80000 + N)\n";
 
@@ -35,6 +37,10 @@ bool parseMonitorOption(int argc, char** argv, int& i, MonitorPeer::Options& o) 
     if (a == "--erase-fails") return o.eraseFails = true;
     if (a == "--no-aok") return o.loadReportsNoAok = true;
     if (a == "--silent-after-load") return o.silentAfterLoad = true;
+    if (a == "--no-databases") {
+        o.databases = false;
+        return true;
+    }
     if (i + 1 >= argc) return false;
     unsigned long n = 0;
     if (a == "--erase-ms" && number(argv[i + 1], 10, 600000, n)) {

@@ -10,8 +10,8 @@
 namespace {
 
 constexpr std::uint32_t kFlashStart = MonitorPeer::kFlashBase;
-constexpr std::uint32_t kSoftwareEnd = 0xD0000;  // first byte of the NDB area
-constexpr std::uint32_t kMonitorStart = 0xF0000;
+constexpr std::uint32_t kSoftwareEnd = MonitorPeer::kDatabaseStart;
+constexpr std::uint32_t kMonitorStart = MonitorPeer::kDatabaseEnd;
 constexpr std::uint32_t kSignatureAddress = 0x80100;
 constexpr std::size_t kMaxLine = 128;
 
@@ -80,9 +80,16 @@ MonitorPeer::MonitorPeer(const Options& options)
     std::memset(&mem[kFlashStart], 0x00, 0x100);
     std::memcpy(&mem[kSignatureAddress], kSimSignatureText, sizeof(kSimSignatureText) - 1);
     for (std::uint32_t a = kSoftwareEnd; a < kMonitorStart; ++a)
-        mem[a] = static_cast<std::uint8_t>(a);
+        mem[a] = opt.databases ? databaseByte(a) : 0xFF;
     std::memset(&mem[kMonitorStart], 0xFF, 0x100000 - kMonitorStart);
     for (std::size_t i = 0; i < 8; ++i) mem[0xFFFF8 + i] = opt.vkArea[i];
+}
+
+std::uint8_t MonitorPeer::databaseByte(std::uint32_t address) {
+    static const char kDescription[] = "SIMULATED AREA  ";
+    const std::uint32_t inSite = address & 0xFFFF;
+    if (inSite < 80) return inSite < 16 ? kDescription[inSite] : ' ';
+    return static_cast<std::uint8_t>(address);
 }
 
 void MonitorPeer::say(const std::string& text, std::uint64_t due) {
@@ -247,6 +254,10 @@ void MonitorPeer::commandLine(const std::string& text, std::uint64_t now) {
         }
         if (opt.eraseFails) {
             say(strprintf("Erase error at %05X\r\n", address), done);
+        } else if (opt.eraseTakesDatabases) {
+            std::memset(&mem[address], 0xFF, kMonitorStart - address);
+            programmed = 0;
+            say("FLASHNOTE: \r\nAOK\r\n", done);
         } else {
             std::memset(&mem[address], 0xFF, value);
             for (std::uint32_t cell : opt.stuckCells)

@@ -7,8 +7,13 @@
 // arrive garbled.
 //
 // Memory: one megabyte of 8086 address space. RAM below 80000; flash from 80000 to
-// FFFFF, of which 80000-CFFFF is the software, D0000-EFFFF the navigation databases and
-// F0000-FFFFF the monitor itself (never erased or programmed).
+// FFFFF, of which 80000-CFFFF is the software, D0000-EFFFF the navigation databases
+// (site 1 from D0000, site 2 from E0000) and F0000-FFFFF the monitor itself (never erased
+// or programmed).
+//
+// The monitor echoes each byte of a command line as it receives it and executes the line
+// it received: a command the line changed is echoed and carried out changed, as the
+// instrument does.
 #pragma once
 
 #include <array>
@@ -33,12 +38,26 @@ class MonitorPeer : public SimPeer {
         bool eraseFails = false;        // the erase reports an error
         bool loadReportsNoAok = false;  // the end of a load is reported without "AOK"
         bool silentAfterLoad = false;   // the end of a load is not reported at all
+        // Both database sites hold a database at the start (its bytes: see databaseByte);
+        // false: the database area is erased.
+        bool databases = true;
+        // The erase runs on over the database area whatever range it was given, and its
+        // note is empty: a monitor whose idea of the memory is not the loader's.
+        bool eraseTakesDatabases = false;
         // Flash bytes that an erase leaves at 00 (worn cells): programming them fails.
         std::vector<std::uint32_t> stuckCells;
     };
 
     // The flash memory as saveFlash() writes it: kFlashBase up to the end of memory.
     static constexpr std::uint32_t kFlashBase = 0x80000;
+    // The database area, kDatabaseStart to kDatabaseEnd - 1.
+    static constexpr std::uint32_t kDatabaseStart = 0xD0000;
+    static constexpr std::uint32_t kDatabaseEnd = 0xF0000;
+
+    // The byte the database area holds at `address` at the start: each site begins with
+    // a blank-padded description, as a stored database does; the rest is a pattern that
+    // a check of the area can tell from erased flash.
+    static std::uint8_t databaseByte(std::uint32_t address);
 
     // What the running software prints when it finds the signature.
     static constexpr const char* kStartBanner = "VK40 software starting\r\n";

@@ -72,6 +72,17 @@ TEST(HexImage, FaultsAreNamedWithTheirLine) {
         {"linear address past 1 MB", ":020000040010EA\r\n:0100000042BD\r\n" + kEnd,
          "Illegal Input File (address 100000 outside the flash 80000-CFFFF) in line 2"},
         {"data before any address record is at 8000:0000", ":01000000FF00\r\n" + kEnd, ""},
+        // The signature goes to 80100-8010E after the image: the image keeps out of it.
+        {"a record running into the signature area",
+         kSegment8000 + "\r\n" + kData80000 +
+             "\r\n:1000F800000102030405060708090A0B0C0D0E0F80\r\n" + kEnd,
+         "Illegal Input File (address 80100 in the signature area 80100-8010E) in line 3"},
+        {"the last byte of the signature", ":01010E0042AE\r\n" + kEnd,
+         "Illegal Input File (address 8010E in the signature area 80100-8010E) in line 1"},
+        {"the signature's place through another segment",
+         ":0200000280106C\r\n:0100000042BD\r\n" + kEnd,
+         "Illegal Input File (address 80100 in the signature area 80100-8010E) in line 2"},
+        {"the bytes just around the signature", ":0100FF0042BE\r\n:01010F0042AD\r\n" + kEnd, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(errorOf(c.file), c.error) << c.name;
 }

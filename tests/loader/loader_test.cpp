@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -10,12 +13,13 @@
 #include "imageSender.h"
 #include "intelhex.h"
 #include "loaderTestSupport.h"
+#include "strprintf.h"
 
 namespace {
 
 using loader_test::CapturedConsole;
-using platform::ManualClock;
 using loader_test::SimLine;
+using platform::ManualClock;
 
 const std::string kImage =
     ":0200000280007C\r\n"
@@ -364,6 +368,183 @@ TEST_F(LoaderFixture, SignatureRefusedIsAnError) {
     EXPECT_EQ(loader->errorCount(), 1);
     EXPECT_EQ(failure(), "");
     EXPECT_NE(console.text.find("No signature at 8000:0100"), std::string::npos);
+    // The image is in the flash: it is not said to be erased.
+    EXPECT_NE(console.text.find("VK40LOAD:  The new software is in the flash memory but has no "
+                                "signature, so the VK40 does not start it: it waits in its "
+                                "monitor for FLASH32 to load it again.\n"),
+              std::string::npos)
+        << console.text;
+    EXPECT_EQ(console.text.find("is erased"), std::string::npos);
+}
+
+// Every command the loader types, one byte of it changed on the way: the monitor echoes
+// and executes what it received; the loader sees the echo differ and types it again.
+TEST_F(LoaderFixture, ACommandChangedOnTheLineIsTypedAgain) {
+    const std::string again = "the line changed the command; typing it again.\n";
+    struct Case {
+        const char* after;  // the change hits the byte sent after this text
+        char to;
+        std::string said;
+    } cases[] = {
+        {"iw fff", '5', "The VK40 echoed \"iw fff5\" for \"iw fff4\": " + again},
+        {"d ffff:", '9', "The VK40 echoed \"d ffff:9\" for \"d ffff:8\": " + again},
+        {"e 1200:0 ", '1', "The VK40 echoed \"e 1200:0 1\" for \"e 1200:0 0\": " + again},
+        {"po 96", '7', "The VK40 echoed \"po 9670\" for \"po 9600\": " + again},
+        {"po 38", '5', "The VK40 echoed \"po 38500\" for \"po 38400\": " + again},
+        {"E 1ff:", '0', "The VK40 echoed \"E 1ff:0\" for \"E 1ff:1\": " + again},
+        {"E 1ff:1\r", '1', "The VK40 echoed \"1\" for \"0\": " + again},
+        {"d d000:", '9', "The VK40 echoed \"d d000:9\" for \"d d000:8\": " + again},
+        {"d e000:8", '\x0C', "The VK40 echoed \"d e000:8<0C>\" for \"d e000:8\": " + again},
+        {"zl 8000:", '1', "VK40LOAD:  Sending again from line 1\n"},
+        {"po 19", '3', "The VK40 echoed \"po 19300\" for \"po 19200\": " + again},
+        {"po 19200\r\r", 'f', "The VK40 echoed \"f\" for \"g\": " + again},
+    };
+    for (const Case& c : cases) {
+        connect();
+        int spoilt = 0;
+        line->corrupt = loader_test::spoilAfter(c.after, c.to, &spoilt);
+        EXPECT_TRUE(load(kImage)) << c.after << "\n" << console.text;
+        EXPECT_EQ(spoilt, 1) << c.after;
+        EXPECT_NE(console.text.find(c.said), std::string::npos) << c.after << "\n" << console.text;
+        expectImageLoaded();
+        EXPECT_EQ(peer->starts(), 1) << c.after;
+        EXPECT_EQ(memory(0x1FF1, 1), std::vector<int>{0}) << c.after;
+        EXPECT_EQ(memory(0x12000, 1), std::vector<int>{0}) << c.after;
+        EXPECT_EQ(console.text.find("WARNING"), std::string::npos) << c.after;
+        for (std::uint32_t site : {0xD0000u, 0xE0000u})
+            EXPECT_EQ(memory(site + 8, 1), std::vector<int>{MonitorPeer::databaseByte(site + 8)});
+    }
+}
+
+// The erase command changed on the line: the load stops whatever it erased, and says
+// whether the databases went with it.
+TEST_F(LoaderFixture, AChangedEraseCommandStopsTheLoad) {
+    const std::string warning =
+        "VK40LOAD:  WARNING: the navigation databases in the VK40 (its waypoints and airspace) "
+        "were erased.\n"
+        "VK40LOAD:  Load them again with XFER32 once the VK40 software runs again.\n";
+    struct Case {
+        const char* after;
+        char to;
+        bool databases;  // the sites held databases before
+        std::string echo;
+        std::vector<int> sitesLost;
+    } cases[] = {
+        {"ze 8000:0 ", '6', true, "ze 8000:0 60000", {1}},
+        {"ze 8000:0 ", '7', true, "ze 8000:0 70000", {1, 2}},
+        {"ze ", '9', true, "ze 9000:0 50000", {1}},
+        {"ze 8000:0 ", '4', true, "ze 8000:0 40000", {}},
+        {"ze 8000:0 5000", '\x7F', true, "ze 8000:0 5000<7F>", {}},
+        // Sites that were empty before: nothing was lost, nothing is said of them.
+        {"ze 8000:0 ", '6', false, "ze 8000:0 60000", {}},
+    };
+    for (const Case& c : cases) {
+        simOptions.databases = c.databases;
+        connect();
+        int spoilt = 0;
+        line->corrupt = loader_test::spoilAfter(c.after, c.to, &spoilt);
+        EXPECT_FALSE(load(kImage)) << c.echo;
+        EXPECT_EQ(failure(),
+                  "The line changed the erase command: the VK40 echoed \"" + c.echo + "\"")
+            << console.text;
+        for (int site : {1, 2}) {
+            const bool lost = std::count(c.sitesLost.begin(), c.sitesLost.end(), site) != 0;
+            const std::string line =
+                strprintf("VK40LOAD:  Database site %d at %c000:0008 held ", site, "DE"[site - 1]);
+            EXPECT_EQ(console.text.find(line) != std::string::npos, lost) << c.echo << site;
+        }
+        EXPECT_EQ(console.text.find(warning) != std::string::npos, !c.sitesLost.empty())
+            << c.echo << "\n"
+            << console.text;
+        EXPECT_NE(console.text.find("VK40LOAD:  The flash memory may be erased in part: the VK40 "
+                                    "waits in its monitor for FLASH32 to load it again.\n"),
+                  std::string::npos)
+            << c.echo;
+        EXPECT_FALSE(sawCommand("zl 8000:0")) << c.echo;
+        EXPECT_EQ(peer->starts(), 0);
+        expectReachable();
+    }
+}
+
+// A monitor that erases the databases with the command as it was sent, its note empty
+// ("FLASHNOTE: "): the check of the sites finds it, after the erase or, when the wait for
+// the erase was given up, once the monitor answers again.
+TEST_F(LoaderFixture, DatabasesErasedByTheEraseAsSentAreReported) {
+    const std::string site1 =
+        "VK40LOAD:  Database site 1 at D000:0008 held 44 20 41 52 45 41 20 20 before the erase, "
+        "now FF FF FF FF FF FF FF FF\n";
+    const std::string where =
+        "VK40LOAD:  The flash memory is erased: the VK40 waits in its monitor for FLASH32 to "
+        "load it again.\n";
+    for (bool slow : {false, true}) {
+        simOptions.eraseTakesDatabases = true;
+        // Slow: longer than the loader waits for the erase, shorter than it waits for the
+        // monitor afterwards.
+        simOptions.eraseMs = slow ? 20000 : 3000;
+        connect();
+        EXPECT_FALSE(load(kImage));
+        EXPECT_EQ(failure(), slow ? "Failed to erase the flash ROM"
+                                  : "The erase took the navigation databases too");
+        const std::string shown =
+            slow ? where + site1
+                 : "VK40LOAD:  Response from Erase command:\n  FLASHNOTE: \n" + site1;
+        EXPECT_NE(console.text.find(shown), std::string::npos) << console.text;
+        EXPECT_NE(console.text.find("WARNING: the navigation databases"), std::string::npos);
+        EXPECT_FALSE(sawCommand("zl 8000:0"));
+        expectReachable();
+    }
+}
+
+TEST_F(LoaderFixture, EmptyDatabaseSitesLoadWithoutAlarm) {
+    simOptions.databases = false;
+    connect();
+    EXPECT_TRUE(load(kImage)) << console.text;
+    EXPECT_EQ(console.text.find("Database site"), std::string::npos);
+    EXPECT_EQ(console.text.find("WARNING"), std::string::npos);
+    EXPECT_TRUE(sawCommand("d d000:8"));
+    EXPECT_TRUE(sawCommand("d e000:8"));
+}
+
+TEST(DatabaseCheck, SiteRowsAndWhatWasLost) {
+    std::array<std::uint8_t, 8> bytes{};
+    EXPECT_TRUE(readSiteRow("d d000:8\r\nD000:0008 -54 45 44 20 41 52 45 41\r\nN>", 0xD000, bytes));
+    EXPECT_EQ(bytes, (std::array<std::uint8_t, 8>{0x54, 0x45, 0x44, 0x20, 0x41, 0x52, 0x45, 0x41}));
+    for (const char* bad : {"d d000:9\r\nD000:0009 -54 45 44 20 41 52 45\r\nN>",
+                            "d d000:8\r\nE000:0008 -54 45 44 20 41 52 45 41\r\nN>",
+                            "d d000:8\r\nD000:0008 -54 45 44 20 41 52 45\r\nN>",
+                            "D000:0008 -54 45 44 20 41 52 45 41\r\nN>", ""})
+        EXPECT_FALSE(readSiteRow(bad, 0xD000, bytes)) << bad;
+
+    auto site = [](bool read, std::uint8_t b) {
+        SiteBytes s;
+        s.read = read;
+        s.bytes.fill(b);
+        return s;
+    };
+    struct Case {
+        const char* name;
+        DatabaseSnapshot before, after;
+        std::vector<std::size_t> lost;
+    } cases[] = {
+        {"kept", {site(true, 0x20), site(true, 0x41)}, {site(true, 0x20), site(true, 0x41)}, {}},
+        {"both erased",
+         {site(true, 0x20), site(true, 0x41)},
+         {site(true, 0xFF), site(true, 0xFF)},
+         {0, 1}},
+        {"empty before",
+         {site(true, 0xFF), site(true, 0xFF)},
+         {site(true, 0xFF), site(true, 0xFF)},
+         {}},
+        {"not read after",
+         {site(true, 0x20), site(true, 0x41)},
+         {site(false, 0), site(true, 0xFF)},
+         {1}},
+        {"not read before",
+         {site(false, 0), site(true, 0xFF)},
+         {site(true, 0xFF), site(true, 0xFF)},
+         {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sitesLost(c.before, c.after), c.lost) << c.name;
 }
 
 TEST_F(LoaderFixture, EscapeStopsTheLoad) {
@@ -399,7 +580,8 @@ TEST(LoaderIdentify, UnreadableReplies) {
     CannedLine* line = nullptr;
     SerialServices services{console, clock, [&](int, const std::string&) {
                                 auto l = std::make_unique<CannedLine>();
-                                l->replies = {{"iw fff4", "iw fff4\r\nFFF4: zz\r\nN>"},
+                                l->replies = {{"po 9600", "po 9600\r\n"},
+                                              {"iw fff4", "iw fff4\r\nFFF4: zz\r\nN>"},
                                               {"d ffff:8", "d ffff:8\r\nFFFF:0008 -01 02 0x"}};
                                 line = l.get();
                                 return l;

@@ -11,6 +11,11 @@
 //                                         bytes at their addresses, the signature at
 //                                         80100, and every other byte of 80000-CFFFF
 //                                         erased (FF); else the differences, exit 1
+//   flashImage ndb FLASH [empty]          exit 0 when the database area D0000-EFFFF of
+//                                         FLASH holds what vk40sim puts there at its
+//                                         start (with "empty": erased, as after
+//                                         --no-databases); else what each site holds
+//                                         now, "erased" or "changed", exit 1
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +27,7 @@
 
 #include "hexImage.h"
 #include "intelhex.h"
+#include "monitorPeer.h"
 #include "signature.h"
 
 namespace {
@@ -91,6 +97,31 @@ int compare(const char* imagePath, const char* flashPath) {
     return 1;
 }
 
+int databases(const char* flashPath, bool empty) {
+    std::ifstream flashFile(flashPath, std::ios::binary);
+    const std::vector<char> flash((std::istreambuf_iterator<char>(flashFile)),
+                                  std::istreambuf_iterator<char>());
+    const std::uint32_t start = MonitorPeer::kDatabaseStart, end = MonitorPeer::kDatabaseEnd;
+    if (flash.size() < end - kBase) {
+        std::printf("%s: %zu bytes, too short for the database area\n", flashPath, flash.size());
+        return 2;
+    }
+    int result = 0;
+    // Site 1 from D0000, site 2 from E0000.
+    for (std::uint32_t site = start; site < end; site += 0x10000) {
+        bool same = true, erased = true;
+        for (std::uint32_t a = site; a < site + 0x10000; ++a) {
+            const auto got = static_cast<unsigned char>(flash[a - kBase]);
+            same = same && got == (empty ? 0xFF : MonitorPeer::databaseByte(a));
+            erased = erased && got == 0xFF;
+        }
+        if (same) continue;
+        std::printf("site %05X: %s\n", site, erased ? "erased" : "changed");
+        result = 1;
+    }
+    return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,6 +130,10 @@ int main(int argc, char** argv) {
         return make(std::strtoul(argv[2], nullptr, 10), std::strtoul(argv[3], nullptr, 10),
                     argc == 5 && std::string(argv[4]) == "linear");
     if (command == "compare" && argc == 4) return compare(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: flashImage make BYTES SEED [linear] | compare IMAGE FLASH\n");
+    if (command == "ndb" && (argc == 3 || argc == 4))
+        return databases(argv[2], argc == 4 && std::string(argv[3]) == "empty");
+    std::fprintf(stderr,
+                 "usage: flashImage make BYTES SEED [linear] | compare IMAGE FLASH | ndb FLASH "
+                 "[empty]\n");
     return 2;
 }

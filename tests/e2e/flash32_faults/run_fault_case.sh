@@ -6,11 +6,15 @@
 #
 # A row must end either with exit 0 and the simulator's flash equal to the image byte for
 # byte, or with the exit code and a message the row names, and then an instrument the
-# next run can reach. Columns, separated by " | ":
+# next run can reach. Whatever the row, the simulator's database area must in the end
+# hold what it held at the start, or the first run must have said that the databases
+# were erased (and no run may say so of databases that are there). Columns, separated by
+# " | ":
 #   name      the case's name
 #   image     a file beside this script, or make:BYTES:SEED[:linear] (flashImage make)
 #   args      flash32's options (the image file comes last)
-#   sim       vk40sim's options besides the line's (--pace --reply-delay 5 --erase-ms 100)
+#   sim       vk40sim's options besides the line's (--pace --reply-delay 5 --erase-ms 100);
+#             with --no-databases the database area starts, and must stay, empty
 #   outcome   "loads" (after a spoilt byte, only once the records were sent again), or
 #             "exit N: TEXT" for exit code N and TEXT in the output
 #   then      after a failure: "reload" (a clean load must give the exact flash),
@@ -95,8 +99,25 @@ flash32_with_keys() {
     return $rc
 }
 stop_sim() {
+    [ -n "$simpid" ] || return 0
     kill "$simpid" && wait "$simpid"
     simpid=""
+}
+# The databases kept, or their loss told by the first run and by no other.
+databases_checked() {
+    stop_sim
+    local said="WARNING: the navigation databases in the VK40"
+    local empty=""
+    case " ${simargs[*]:-} " in *" --no-databases "*) empty=empty ;; esac
+    if "$imagetool" ndb "$tmp/flash.bin" $empty >"$tmp/ndb.out"; then
+        grep -qF "$said" "$tmp"/run*.out && fail "flash32 said the databases were erased; they are there"
+    else
+        grep -qF "$said" "$tmp/run1.out" ||
+            fail "the databases were erased and flash32 did not say so: $(cat "$tmp/ndb.out")"
+        [ -f "$tmp/run2.out" ] && grep -qF "$said" "$tmp/run2.out" &&
+            fail "the next run said again that the databases were erased"
+    fi
+    return 0
 }
 flash_matches() {
     "$imagetool" compare "$tmp/IMAGE.HEX" "$tmp/flash.bin" >"$tmp/compare.out" ||
@@ -115,11 +136,12 @@ if [ "$outcome" = loads ]; then
     [ "$rc" = 0 ] || fail "exit code $rc, expected 0"
     stop_sim
     flash_matches "the load"
-    # A spoilt byte must have been seen and the records sent again: else the row tried
-    # nothing.
+    databases_checked
+    # A spoilt byte must have been seen and the records or the command sent again: else
+    # the row tried nothing.
     case " ${simargs[*]:-} " in
     *" --change-byte "* | *" --drop-bytes "*)
-        grep -q "Sending again from line" "$tmp/run1.out" ||
+        grep -Eq "Sending again from line|typing it again" "$tmp/run1.out" ||
             fail "the monitor never complained: the fault did not strike"
         ;;
     esac
@@ -147,5 +169,6 @@ untouched)
     ;;
 *) fail "unknown then: $then" ;;
 esac
+databases_checked
 [ -n "${FAULT_CASE_SHOW:-}" ] && cat "$tmp"/run*.out "$tmp/sim.log"
 exit 0
