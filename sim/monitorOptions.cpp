@@ -13,6 +13,9 @@ const char* const kMonitorOptionsUsage =
     "    --stuck-cell A       the flash byte at the hexadecimal address A stays 00\n"
     "                         when erased (a worn cell: programming it fails); may\n"
     "                         be given more than once\n"
+    "    --erase-takes-databases\n"
+    "                         the erase runs on over the database area, whatever\n"
+    "                         its range, and reports an empty note\n"
     "    --no-databases       the database area D0000-EFFFF starts erased (by\n"
     "                         default both sites hold a database)\n"
     "    --flash-out FILE     on exit, the flash memory as raw bytes from its base\n"
@@ -37,6 +40,7 @@ bool parseMonitorOption(int argc, char** argv, int& i, MonitorPeer::Options& o) 
     if (a == "--erase-fails") return o.eraseFails = true;
     if (a == "--no-aok") return o.loadReportsNoAok = true;
     if (a == "--silent-after-load") return o.silentAfterLoad = true;
+    if (a == "--erase-takes-databases") return o.eraseTakesDatabases = true;
     if (a == "--no-databases") {
         o.databases = false;
         return true;
