@@ -98,8 +98,44 @@ TEST(MonitorPeer, EraseTakesTimeAndProgrammingNeedsIt) {
     EXPECT_FALSE(peer.signatureValid());
     EXPECT_EQ(type(peer, "g\r"), "g\r\nNo signature at 8000:0100\r\nN>");
     // NDB area and monitor untouched.
-    EXPECT_EQ(peer.memory(0xD0001), 0x01);
+    EXPECT_EQ(peer.memory(0xD0001), MonitorPeer::databaseByte(0xD0001));
     EXPECT_EQ(peer.memory(0xFFFF8), 0x56);
+}
+
+// Each database site starts with a description the display command shows; an erase
+// that runs over a site erases it, as the instrument's does when the line changed the
+// command.
+TEST(MonitorPeer, TheDatabaseSitesAndEraseCommandsThatReachThem) {
+    struct Case {
+        const char* erase;
+        bool takesDatabases;
+        const char* note;
+        bool site1Kept, site2Kept;
+    } cases[] = {
+        {"ze 8000:0 50000\r", false, "FLASHNOTE: erased 80000-CFFFF, NDB area kept", true, true},
+        {"ze 8000:0 60000\r", false, "FLASHNOTE: erased 80000-DFFFF", false, true},
+        {"ze 8000:0 70000\r", false, "FLASHNOTE: erased 80000-EFFFF", false, false},
+        {"ze 8000:0 40000\r", false, "FLASHNOTE: erased 80000-BFFFF, NDB area kept", true, true},
+        {"ze 8000:0 50000\r", true, "FLASHNOTE: ", false, false},
+    };
+    for (const Case& c : cases) {
+        MonitorPeer::Options o;
+        o.eraseTakesDatabases = c.takesDatabases;
+        MonitorPeer peer = inMonitor(o);
+        EXPECT_EQ(type(peer, "d d000:8\r"), "d d000:8\r\nD000:0008 -44 20 41 52 45 41 20 20\r\nN>");
+        type(peer, c.erase);
+        EXPECT_EQ(peer.takeOutput(1000000, SIZE_MAX), std::string(c.note) + "\r\nAOK\r\nN>")
+            << c.erase;
+        for (std::uint32_t a : {0xD0000u, 0xDFFFFu})
+            EXPECT_EQ(peer.memory(a), c.site1Kept ? MonitorPeer::databaseByte(a) : 0xFF) << c.erase;
+        for (std::uint32_t a : {0xE0000u, 0xEFFFFu})
+            EXPECT_EQ(peer.memory(a), c.site2Kept ? MonitorPeer::databaseByte(a) : 0xFF) << c.erase;
+        EXPECT_EQ(peer.memory(0xFFFF8), 0x56);
+    }
+    MonitorPeer::Options empty;
+    empty.databases = false;
+    MonitorPeer peer = inMonitor(empty);
+    EXPECT_EQ(type(peer, "d e000:8\r"), "d e000:8\r\nE000:0008 -FF FF FF FF FF FF FF FF\r\nN>");
 }
 
 TEST(MonitorPeer, RecordsItRefuses) {
