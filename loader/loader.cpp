@@ -14,6 +14,8 @@ constexpr const char* kStartCommand = "g\r";
 // A reply to a command comes within this time, once the command has been sent.
 constexpr unsigned kReplyMs = 1000;
 constexpr unsigned kEraseMs = 15000;
+// Reads of a database site's row before it is taken as it reads.
+constexpr int kSiteReads = 3;
 
 // How long a prompt may take to come back: 40 character times, and the line's delays.
 unsigned promptMs(const serial& port) {
@@ -231,14 +233,22 @@ void FirmwareLoader::clearRamSignature(serial& port) {
     }
 }
 
-DatabaseSnapshot FirmwareLoader::readDatabases(serial& port) {
+DatabaseSnapshot FirmwareLoader::readDatabases(serial& port, const DatabaseSnapshot* before) {
     DatabaseSnapshot sites;
-    for (unsigned segment : kDatabaseSegments) {
+    for (std::size_t i = 0; i < kDatabaseSegments.size(); ++i) {
+        const unsigned segment = kDatabaseSegments[i];
+        const SiteBytes* was = before && i < before->size() ? &(*before)[i] : nullptr;
         SiteBytes site;
         std::string reply;
-        port.Drain(20);
-        typedTwice(port, siteDisplayCommand(segment), reply, kReplyMs);
-        site.read = readSiteRow(reply, segment, site.bytes);
+        // A row spoilt on its way back is read again, and so is one that differs from
+        // what the site held without being erased: only the line can have done that.
+        for (int attempt = 0; attempt < kSiteReads; ++attempt) {
+            port.Drain(20);
+            typedTwice(port, siteDisplayCommand(segment), reply, kReplyMs);
+            site.read = readSiteRow(reply, segment, site.bytes);
+            if (site.read && (!was || !was->read || site.bytes == was->bytes || site.blank()))
+                break;
+        }
         if (!site.read)
             say(prefixed(strprintf("Can't read the database site at %04X:0008, buffer=", segment) +
                          visible(reply) + "\n"));
@@ -248,7 +258,7 @@ DatabaseSnapshot FirmwareLoader::readDatabases(serial& port) {
 }
 
 void FirmwareLoader::checkDatabases(serial& port) {
-    const DatabaseSnapshot after = readDatabases(port);
+    const DatabaseSnapshot after = readDatabases(port, &sitesBefore);
     sitesChecked = true;
     for (std::size_t i : sitesLost(sitesBefore, after)) {
         databasesLost = true;

@@ -94,7 +94,9 @@ class FirmwareLoader {
     void clearRamSignature(serial& port);
     // The erase; `stepStart` is when the step timer started, for "Erase took".
     void erase(serial& port, std::uint32_t stepStart);
-    DatabaseSnapshot readDatabases(serial& port);
+    // The first bytes of each database site; with `before`, what they held before the
+    // erase, against which a row spoilt on the line is told.
+    DatabaseSnapshot readDatabases(serial& port, const DatabaseSnapshot* before = nullptr);
     // Reads the sites again and compares them with what they held before the erase.
     void checkDatabases(serial& port);
     void writeSignature(serial& port);

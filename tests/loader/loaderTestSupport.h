@@ -126,7 +126,7 @@ class SimLine : public SerialLine {
             }
             for (char c : peer.takeOutput(due, SIZE_MAX, state.baud)) {
                 lastReceived = std::max(lastReceived, out + replyDelayMs) + charMs();
-                toPc.push_back({c, lastReceived, state.baud});
+                toPc.push_back({corruptToPc ? corruptToPc(c) : c, lastReceived, state.baud});
             }
         }
     }
@@ -140,8 +140,9 @@ class SimLine : public SerialLine {
     std::string written;
     // The rate of each write that began a record.
     std::vector<long> recordRates;
-    // Changes each byte on its way (line noise).
+    // Changes each byte on its way (line noise): to the instrument, and to the PC.
     std::function<char(char)> corrupt;
+    std::function<char(char)> corruptToPc;
 
   private:
     struct Byte {
@@ -166,14 +167,18 @@ class SimLine : public SerialLine {
     double lastSent = 0, lastReceived = 0;
 };
 
-// Line noise: the first byte sent after `prefix` (NUL bytes not counted) becomes `to`, once.
-inline std::function<char(char)> spoilAfter(const std::string& prefix, char to, int* count) {
+// Line noise: the first byte sent after the `nth` occurrence of `prefix` (NUL bytes not
+// counted) becomes `to`, once.
+inline std::function<char(char)> spoilAfter(const std::string& prefix, char to, int* count,
+                                            int nth = 1) {
     auto recent = std::make_shared<std::string>();
+    auto seen = std::make_shared<int>(0);
     return [=](char c) {
         if (c == '\0') return c;
-        const bool hit =
-            *count == 0 && recent->size() >= prefix.size() &&
+        const bool after =
+            recent->size() >= prefix.size() &&
             recent->compare(recent->size() - prefix.size(), prefix.size(), prefix) == 0;
+        const bool hit = *count == 0 && after && ++*seen == nth;
         recent->push_back(c);
         if (!hit) return c;
         ++*count;

@@ -495,6 +495,22 @@ TEST_F(LoaderFixture, DatabasesErasedByTheEraseAsSentAreReported) {
     }
 }
 
+// A site's row spoilt on its way back, before the erase or after it, is read again: it
+// neither stops the load nor passes for databases erased.
+TEST_F(LoaderFixture, ASiteRowSpoiltOnTheWayBackIsReadAgain) {
+    for (int nth : {1, 2}) {
+        connect();
+        int spoilt = 0;
+        line->corruptToPc =
+            loader_test::spoilAfter("E000:0008 -44 20 41 52 45 4", '{', &spoilt, nth);
+        EXPECT_TRUE(load(kImage)) << nth << "\n" << console.text;
+        EXPECT_EQ(spoilt, 1);
+        EXPECT_EQ(console.text.find("Database site"), std::string::npos) << console.text;
+        EXPECT_EQ(console.text.find("Can't read"), std::string::npos) << console.text;
+        EXPECT_EQ(std::count(peer->commands().begin(), peer->commands().end(), "d e000:8"), 3);
+    }
+}
+
 TEST_F(LoaderFixture, EmptyDatabaseSitesLoadWithoutAlarm) {
     simOptions.databases = false;
     connect();
