@@ -116,8 +116,11 @@ void HostLink::activeSlice() {
         mux.clearAll();
         state = kLinkDisconnected;
     } else if (link.receiveSilenceExpired()) {
-        // The transfers keep their state: the instrument resumes them when it comes back.
+        // Taken up again as at the first start, so that an instrument that only answers
+        // the PC's start comes back as well as one that starts the link itself. The
+        // transfers keep their state: the instrument resumes or ends them.
         link.stopLink();
+        link.startLink(portRef);
         state = kTryingToConnect;
     } else {
         mux.timeSlice();

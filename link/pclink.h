@@ -116,7 +116,11 @@ class PCLink {
     static constexpr std::uint32_t kReceiveSilenceMs = 20000;
     static constexpr std::uint32_t kKeepAliveMs = 1000;
     static constexpr std::uint8_t kFirstSendSequence = 20;
-    static constexpr std::uint8_t kFirstReceivedSequence = 37;
+    // What the receiver holds as the last sequence taken until a frame has been taken: no
+    // frame carries it (sequences stop at 124), so the first frame after a start is never
+    // taken for a repeat, whatever its number.
+    static constexpr std::uint8_t kNothingReceivedYet = 0xFF;
+    static_assert(kNothingReceivedYet > kPCLmaxSequence);
 
     explicit PCLink(platform::Clock& clock);
     PCLink(const PCLink&) = delete;
@@ -175,7 +179,7 @@ class PCLink {
     bool okToSend = true;
     std::uint8_t sendSequence = kFirstSendSequence;
     IntervalTimer retransmitTimer;
-    std::uint8_t lastReceivedSequence = kFirstReceivedSequence;
+    std::uint8_t lastReceivedSequence = kNothingReceivedYet;
     std::array<std::uint8_t, kPCLframeBufferSize> receiveBuffer{};
     FrameDecoder dataPacket;
     IntervalTimer startLinkTimer;

@@ -321,25 +321,41 @@ TEST_F(HostLinkTest, IdleWaitNeverPassesTheNextTimer) {
     EXPECT_EQ(host->idleWaitMs(), 0u);
 }
 
+// Either kind of instrument comes back: one that starts the link itself, and one that
+// only answers the PC's start, which the PC must send again by itself.
 TEST_F(HostLinkTest, TwentySecondsOfSilenceRestartTheLink) {
-    make(-1, 4800);
-    ports->slots[0].kind = FakeComPorts::kInstrument;
-    ASSERT_TRUE(runToActive());
-    instrument->cut = true;
-    const std::uint64_t cutAt = clock.elapsedMs();
-    ASSERT_TRUE(runUntil([&] { return !host->linkActive(); }, 30000));
-    EXPECT_EQ(host->currentState(), HostLink::kTryingToConnect);
-    EXPECT_GE(clock.elapsedMs() - cutAt, 20000u);
-    EXPECT_LE(clock.elapsedMs() - cutAt, 21100u);
-    EXPECT_EQ(mux.link().linkState(), LinkDown);
-    const int turnsBefore = serviceTurns;
-    runUntil([] { return false; }, 30000);
-    EXPECT_EQ(serviceTurns, turnsBefore) << "no channel service runs without the link";
-    instrument->cut = false;
-    ASSERT_TRUE(runToActive());
-    EXPECT_THAT(texts, ElementsAre("Trying to Connect", "Link is Active", "Trying to Connect",
-                                   "Link is Active"));
-    EXPECT_EQ(instrument->heard.back(), "start 4800");
+    for (const bool instrumentStarts : {true, false}) {
+        SCOPED_TRACE(instrumentStarts ? "the instrument starts the link"
+                                      : "the instrument only answers the PC's start");
+        make(-1, 4800);
+        texts.clear();
+        instrument->startsLink = instrumentStarts;
+        ports->slots[0].kind = FakeComPorts::kInstrument;
+        ASSERT_TRUE(runToActive());
+        instrument->cut = true;
+        const std::uint64_t cutAt = clock.elapsedMs();
+        ASSERT_TRUE(runUntil([&] { return !host->linkActive(); }, 30000));
+        EXPECT_EQ(host->currentState(), HostLink::kTryingToConnect);
+        EXPECT_GE(clock.elapsedMs() - cutAt, 20000u);
+        EXPECT_LE(clock.elapsedMs() - cutAt, 21100u);
+        // Started afresh, as at the first start: its start goes out every 2 s.
+        EXPECT_EQ(mux.link().linkState(), LinkStarting);
+        const int turnsBefore = serviceTurns;
+        runUntil([] { return false; }, 30000);
+        EXPECT_EQ(serviceTurns, turnsBefore) << "no channel service runs without the link";
+        EXPECT_EQ(mux.link().linkState(), LinkStarting);
+        instrument->cut = false;
+        ASSERT_TRUE(runToActive());
+        EXPECT_THAT(texts, ElementsAre("Trying to Connect", "Link is Active", "Trying to Connect",
+                                       "Link is Active"));
+        EXPECT_EQ(instrument->heard.back(), "start 4800");
+        // Both sides count afresh: the instrument's first frame is taken, whatever its
+        // number.
+        ASSERT_TRUE(runUntil([&] { return instrument->link().linkState() == LinkUp; }, 5000));
+        const std::uint8_t message[] = {2, 6};
+        instrument->multiplexer().channel(2).out().append(message, sizeof message);
+        ASSERT_TRUE(runUntil([&] { return !mux.channel(2).in().isEmpty(); }, 5000));
+    }
 }
 
 TEST_F(HostLinkTest, InstrumentStoppingTheLinkEndsIt) {
