@@ -145,6 +145,9 @@ class PCLink {
     // Starts received from the peer so far.
     std::uint32_t peerStarts() const { return peerStartCount; }
     void stopLink();
+    // Down without a word to the peer, which has lost the link already (its start sentence
+    // says so): a stop frame could reach a peer whose new link is up by then, and end it.
+    void dropLink() { enterLinkDown(); }
     void timesSlice();
     int sendMsg(const std::uint8_t* bytes, std::size_t length);
     int receiveMsg(std::uint8_t* out, std::size_t size, std::size_t& length);

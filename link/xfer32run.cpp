@@ -218,13 +218,19 @@ void LinkProgram::showFlightLog() {
     shownLogDirection = direction;
     if (logTransfer.state() == DataLogTransfer::FINISHED) {
         showFlightLogSaved();
-        out << flightLogFinishedLine(logTransfer.reportText()) << "\n";
+        // A fin that comes after the transfer was reported (the instrument's own, sent
+        // again) ends nothing that was shown started: nothing more to say.
+        if (direction != DataLogTransfer::IDLE)
+            out << flightLogFinishedLine(logTransfer.reportText()) << "\n";
         logTransfer.reset();
         shownLogDirection = DataLogTransfer::IDLE;
         lastLogProgress = 0;
         return;
     }
-    const unsigned progress = logTransfer.progress();
+    // Progress belongs to a transfer under way; after its end it would repeat the last
+    // figure of the transfer already reported finished.
+    const unsigned progress =
+        direction == DataLogTransfer::IDLE ? lastLogProgress : logTransfer.progress();
     if (progress != lastLogProgress) {
         out << "Flight Log Transfer %" << progress << " Complete..\n";
         lastLogProgress = progress;

@@ -16,10 +16,13 @@
 // the link if asked to. A database received in full is kept and written where the
 // options say.
 //
-// A PC that starts the link itself begins a new session: the frame state, the transfer and
-// the list of things to do start afresh. A PC that comes back after the line failed (it
-// stopped the link, sent the start sentence and waits for the instrument's start) finds
-// the link resumed where it was, the transfer included. The instrument goes back to NMEA
+// The first start of the link begins the session; later starts never begin it again
+// (the transfers finished are not made again). A PC that comes back after the line failed
+// (it stopped the link, sent the start sentence and waits for the instrument's start)
+// finds the link resumed where it was, frames and transfers included. A PC that starts
+// the link itself starts it afresh (both sides count their frames anew): a transfer under
+// way, which may have lost a message with the frames dropped, is given up (the PC is
+// told: a database reset, a flight log ABORT) and made again. The instrument goes back to NMEA
 // mode when the PC stops the link, when it stops the link itself, when the link does not
 // come up within 20 seconds, and after 20 seconds without a good frame while it has
 // nothing of its own under way (a PC that only listens sends nothing while the
@@ -47,7 +50,7 @@ class LinkPeer {
   public:
     struct Options {
         std::uint32_t nmeaRate = 19200;  // 4800 or 19200
-        bool startsLink = true;          // false: only acknowledge the PC's start
+        bool startsLink = true;          // false: only acknowledge the PC's start, always
         std::uint8_t majorVersion = 2;
         std::uint8_t minorVersion = 47;
         std::uint8_t experimentalRelease = 0;
@@ -117,6 +120,7 @@ class LinkPeer {
     void startLink();
     void leaveLinkMode(const char* why);
     void newSession();
+    void resumeSession();
     void linkSlice();
     void transferDone();
     void nextTransfer();
@@ -148,6 +152,18 @@ class LinkPeer {
     bool requested = false;
     bool offered = false;
     bool stopping = false;
+    // A one-byte message the PC must have before a transfer broken off by a restart is
+    // made again: written once the link is up, owed until its frame is acknowledged, and
+    // written again should a restart drop it.
+    struct Notice {
+        std::uint8_t channel;
+        std::uint8_t type;
+        bool owed = false;
+        bool written = false;
+    };
+    void deliver(Notice& notice);
+    Notice dbReset{2, kDbReset};
+    Notice logAbort{1, DataLogTransfer::ABORT};
     int completed = 0;
     DBxferFinInfoT lastFin{};
     std::string events;

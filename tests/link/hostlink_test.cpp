@@ -324,7 +324,8 @@ TEST_F(HostLinkTest, IdleWaitNeverPassesTheNextTimer) {
 // Either kind of instrument comes back: one that starts the link itself, and one that
 // only answers the PC's start, which the PC must send again by itself.
 TEST_F(HostLinkTest, TwentySecondsOfSilenceRestartTheLink) {
-    for (const bool instrumentStarts : {true, false}) {
+    // (The multiplexer, and with it the count of starts the instrument sent, lasts the test.)
+    for (const bool instrumentStarts : {false, true}) {
         SCOPED_TRACE(instrumentStarts ? "the instrument starts the link"
                                       : "the instrument only answers the PC's start");
         make(-1, 4800);
@@ -338,12 +339,14 @@ TEST_F(HostLinkTest, TwentySecondsOfSilenceRestartTheLink) {
         EXPECT_EQ(host->currentState(), HostLink::kTryingToConnect);
         EXPECT_GE(clock.elapsedMs() - cutAt, 20000u);
         EXPECT_LE(clock.elapsedMs() - cutAt, 21100u);
-        // Started afresh, as at the first start: its start goes out every 2 s.
-        EXPECT_EQ(mux.link().linkState(), LinkStarting);
+        // An instrument that starts the link is waited for, so that it resumes; for one
+        // that never did, the PC starts afresh as at the first start, its start every 2 s.
+        const PCLlinkStateT waiting = instrumentStarts ? LinkDown : LinkStarting;
+        EXPECT_EQ(mux.link().linkState(), waiting);
         const int turnsBefore = serviceTurns;
         runUntil([] { return false; }, 30000);
         EXPECT_EQ(serviceTurns, turnsBefore) << "no channel service runs without the link";
-        EXPECT_EQ(mux.link().linkState(), LinkStarting);
+        EXPECT_EQ(mux.link().linkState(), waiting);
         instrument->cut = false;
         ASSERT_TRUE(runToActive());
         EXPECT_THAT(texts, ElementsAre("Trying to Connect", "Link is Active", "Trying to Connect",

@@ -343,7 +343,8 @@ TEST_P(NoisyLineTest, UploadDownloadAndFlightLogArriveByteForByte) {
     const double rate = GetParam().corruptRate;
     for (auto d : {memline::kAtoB, memline::kBtoA}) line.faults(d).corruptRate = rate;
     const std::string completed = "Database Transfer completed: code=";
-    const std::string logFinished = "Flight Log Transfer Finished";
+    // A log broken off by a restart is reported as such, then made again.
+    const std::string logFinished = "Flight Log Transfer Finished: Flight Log is saved";
     console.pressEscWhen([&, shown = std::streamoff(0), done = false]() mutable {
         if (out.tellp() != shown) {
             shown = out.tellp();
