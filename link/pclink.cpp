@@ -168,7 +168,7 @@ void PCLink::takePort(PCLport& p) {
 
 void PCLink::resetFrameState() {
     okToSend = true;
-    sendSequence = kFirstSendSequence;
+    sendSequence = firstSendSequence;
     lastReceivedSequence = kNothingReceivedYet;
     ackSent = false;
     dataPacket.reset();

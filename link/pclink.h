@@ -16,6 +16,7 @@
 // are counted and dropped.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -142,6 +143,11 @@ class PCLink {
     // from the start) also resets this side's frame state, as startLink does. The PC keeps
     // its state, as the instrument resumes.
     void setResetOnPeerStart(bool on) { resetOnPeerStart = on; }
+    // The sequence number of the first data frame after a start (0..124; 21 unless set).
+    void setFirstSendSequence(std::uint8_t first) {
+        firstSendSequence =
+            first == 0 ? kPCLmaxSequence : static_cast<std::uint8_t>(std::min<int>(first, 124) - 1);
+    }
     // Starts received from the peer so far.
     std::uint32_t peerStarts() const { return peerStartCount; }
     void stopLink();
@@ -190,4 +196,5 @@ class PCLink {
     IntervalTimer keepAliveTimer;
     bool resetOnPeerStart = false;
     std::uint32_t peerStartCount = 0;
+    std::uint8_t firstSendSequence = kFirstSendSequence;
 };

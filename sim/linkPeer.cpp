@@ -50,9 +50,12 @@ LinkPeer::LinkPeer(PCLport& port, platform::Clock& clock, const Options& options
       logs(mux.channel(1), options.flightLog),
       xfer(mux.channel(2), db, xferMessages),
       modeTimer(clock, kSilenceMs),
-      stopTimer(clock, kStopDelayMs) {
+      stopTimer(clock, kStopDelayMs),
+      silenceTimer(clock, options.silentSeconds * 1000) {
     if (!opt.sendNdb.empty()) db.load(opt.sendNdb);
     link().setResetOnPeerStart(true);
+    if (opt.firstSequence >= 0)
+        link().setFirstSendSequence(static_cast<std::uint8_t>(opt.firstSequence));
     setRate(opt.nmeaRate);
 }
 
@@ -85,6 +88,7 @@ void LinkPeer::event(const std::string& text) {
 }
 
 void LinkPeer::timeSlice() {
+    if (fallsSilent()) return;
     if (linkMode) return linkSlice();
     std::uint8_t c;
     while (!linkMode && port.getByte(c)) nmeaByte(c);
@@ -175,6 +179,26 @@ void LinkPeer::newSession() {
     textSent = false;
     haveList = false;
     requested = offered = stopping = false;
+}
+
+// An instrument that stops answering for a while (its firmware busy, a cable moved): it
+// neither hears nor sends, once, after the frames the options say.
+bool LinkPeer::fallsSilent() {
+    if (opt.silentSeconds == 0 || silenceDone) return false;
+    if (!silent) {
+        if (!linkMode || link().statistics().framesSent < opt.silentAfterFrames) return false;
+        silent = true;
+        silenceTimer.restart();
+        event(strprintf("silent for %u s", unsigned(opt.silentSeconds)));
+    }
+    std::uint8_t discarded;
+    while (port.getByte(discarded)) {
+    }
+    if (!silenceTimer.expired()) return true;
+    silent = false;
+    silenceDone = true;
+    event("answering again");
+    return false;
 }
 
 void LinkPeer::resumeSession() {

@@ -58,12 +58,15 @@ class LinkPeer {
         std::uint32_t sensorSerial = 5678;
         bool german = false;
         std::string diagnosticText = "VK40 simulator: PC link up";
-        int requestFile = -1;             // ask for this file of the offered list; -1: none
-        std::string sendNdb;              // send the database of this NDB file to the PC; "": none
-        bool stopLink = false;            // stop the link when the transfers above are done
-        std::string saveNdb;              // write each database received here as NDB text
-        std::string saveImage;            // ... and here as a binary image
-        SimFlightLog::Options flightLog;  // channel 1, alongside the database transfers
+        int requestFile = -1;    // ask for this file of the offered list; -1: none
+        std::string sendNdb;     // send the database of this NDB file to the PC; "": none
+        bool stopLink = false;   // stop the link when the transfers above are done
+        int firstSequence = -1;  // number the first frame after a start so; -1: 21
+        std::uint32_t silentAfterFrames = 0;  // fall silent once this many frames were sent
+        std::uint32_t silentSeconds = 0;      // ... for this long, hearing nothing (0: never)
+        std::string saveNdb;                  // write each database received here as NDB text
+        std::string saveImage;                // ... and here as a binary image
+        SimFlightLog::Options flightLog;      // channel 1, alongside the database transfers
     };
 
     static constexpr std::uint32_t kLinkRate = 19200;
@@ -121,6 +124,7 @@ class LinkPeer {
     void leaveLinkMode(const char* why);
     void newSession();
     void resumeSession();
+    bool fallsSilent();
     void linkSlice();
     void transferDone();
     void nextTransfer();
@@ -143,6 +147,9 @@ class LinkPeer {
     DBxfer xfer;
     IntervalTimer modeTimer;  // link mode without a link
     IntervalTimer stopTimer;
+    IntervalTimer silenceTimer;
+    bool silent = false;
+    bool silenceDone = false;
     bool linkWasUp = false;
     bool everStarted = false;
     bool restartWanted = false;
