@@ -19,9 +19,10 @@
 #   silent_ack  an instrument that only answers the PC's start falls silent for 25 s in
 #               the middle of its session: the PC starts the link again itself, and the
 #               instrument finishes what it had not (nothing twice)
-#   sigterm_download, sigint_download
-#               the program ended by a signal while the VK40's database comes in: no
-#               Update file, no temporary file, and no line that says it was saved
+#   esc_download, sigterm_download, sigint_download
+#               Esc, or a signal, while the VK40's database comes in: no Update file, no
+#               temporary file, no line that says it was saved; after Esc a line that
+#               says it was not, and exit code 3
 #
 # Holds when xfer32 ends with the exit code and lines of the scenario and what arrived
 # on either side is what was sent. Waits are generous: a loaded machine is slow, never
@@ -125,6 +126,14 @@ silent_ack)
     expect "Saved the database as ./Update01.NDB (250 points; its 2,000 map bytes stay on the VK40)"
     "$probe" check . >check.log || { cat check.log; fail "what arrived differs from what was sent"; }
     [ -z "$(ls pc | grep -v -e '^AREA.NDB$' -e '^Update01.NDB$')" ] || fail "files left: $(ls pc)"
+    ;;
+esc_download)
+    start_sim --link --seconds 150 --trace --pace --software-rate 19200 --send-ndb INST.NDB
+    (cd pc && python3 "$here/esc_mid_download.py" "$xfer" "$(cat ../port)" >../xfer.log 2>&1) ||
+        fail "Esc in the middle of the download"
+    expect "XFER32: Stopped while the VK40's database was coming in: it was not saved."
+    grep -q "Saved the database\|Database Transfer completed" xfer.log && fail "a completion claimed"
+    [ -z "$(ls pc | grep -v '^AREA.NDB$')" ] || fail "files left: $(ls pc)"
     ;;
 sigterm_download | sigint_download)
     signal=${scenario%%_*}
