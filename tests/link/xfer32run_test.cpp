@@ -273,9 +273,16 @@ TEST_F(Xfer32Test, AFlightLogBecomesASignedIgcFile) {
     o.generateFixes = 150;
     SimFlightLog logs(instrument.multiplexer().channel(1), o);
     bool stopped = false;
+    int turnsAfter = 0;
     instrument.services = [&] {
         logs.timeSlice(true);
-        if (!stopped && logs.transfersDone() == 1 && logs.idle()) {
+        if (stopped || logs.transfersDone() < 1 || !logs.idle()) return;
+        // Its fin once more after the end, as an instrument may send it: nothing more is
+        // said of a transfer already reported finished.
+        if (turnsAfter++ == 0) {
+            const std::uint8_t fin[] = {DataLogTransfer::FIN, 0};
+            instrument.multiplexer().channel(1).write(fin, sizeof fin);
+        } else if (turnsAfter > 3000) {
             stopped = true;
             instrument.stopLink();
         }
@@ -296,6 +303,9 @@ TEST_F(Xfer32Test, AFlightLogBecomesASignedIgcFile) {
         << text;
     EXPECT_NO_THROW(validateIGCFile(dir / name));
     EXPECT_NE(text.find("Flight Log Transfer %"), std::string::npos);
+    EXPECT_EQ(countOf(text, "Flight Log Transfer Finished"), 1) << text;
+    EXPECT_EQ(text.find("Complete..", text.find("Flight Log Transfer Finished")), std::string::npos)
+        << text;
     EXPECT_EQ(text.substr(text.size() - 41), "=== Link State: Link is Disconnected ===\n");
 }
 
