@@ -205,6 +205,7 @@ void DBxfer::takeFin(std::size_t length) {
     // The peer acknowledges nothing after its fin: ours must not wait for it.
     ackReceived = true;
     if (length != sizeof(DatabaseFinMsg)) {
+        abandonStore();
         fin.set(kFinProtocolError, "Fin message of the wrong length");
         return;
     }
@@ -213,6 +214,19 @@ void DBxfer::takeFin(std::size_t length) {
     // A failure found on this side stands: the peer's fin may still call it complete.
     const bool ownFailure = fin.code != 0 && fin.code != kFinComplete;
     if (m.fin.code != 0 && !ownFailure) fin.set(m.fin.code, m.fin.textView());
+    if (storeOpen) keepIfConfirmed(m.fin.code);
+}
+
+// A database received in full is kept only once the sender's fin has ended the transfer
+// without a failure (code 2, or 0, which says nothing and leaves ours): a transfer that
+// ends any other way (the sender's failure, the program stopped, the line lost before
+// this fin) leaves nothing that looks like a database.
+void DBxfer::keepIfConfirmed(std::uint8_t senderCode) {
+    const bool confirmed = senderCode == kFinComplete || senderCode == 0;
+    if (!confirmed || fin.code != kFinComplete) return abandonStore();
+    storeOpen = false;
+    if (!operations->Keep(fin) && (fin.code == 0 || fin.code == kFinComplete))
+        fin.set(kFinStoreFailed, "The database could not be kept");
 }
 
 void DBxfer::receiveSection(std::uint8_t type, std::size_t length) {
@@ -294,12 +308,10 @@ void DBxfer::receiveMapData(std::size_t length) {
     if (mapDone >= mapLength) finishReceive();
 }
 
+// Every section is stored; the store stays open until the sender's fin confirms it.
 void DBxfer::finishReceive() {
     fin.set(kFinComplete, "");
     xferState = kFinishing;
-    storeOpen = false;
-    if (!operations->Keep(fin) && (fin.code == 0 || fin.code == kFinComplete))
-        fin.set(kFinStoreFailed, "The database could not be kept");
 }
 
 void DBxfer::sendNext() {

@@ -164,9 +164,9 @@ class DBxferABT {
     // The received database is complete (false), or was abandoned and must not be kept
     // (true).
     virtual void Finish(bool deleteFile) = 0;
-    // The received database is complete: keep it. False when it could not be kept, with
-    // `fin` saying why. The transfer calls this, not Finish(false); by default it is
-    // Finish(false), which always keeps it.
+    // The received database is complete and its sender confirmed it with its fin: keep
+    // it. False when it could not be kept, with `fin` saying why. The transfer calls this,
+    // not Finish(false); by default it is Finish(false), which always keeps it.
     virtual bool Keep(DBxferFinInfoT& fin);
     virtual ~DBxferABT();
 };
@@ -223,6 +223,7 @@ class DBxfer {
     void receivePoints(std::size_t length);
     void receiveMapData(std::size_t length);
     void finishReceive();
+    void keepIfConfirmed(std::uint8_t senderCode);
     void sendNext();
     void sendHeader();
     void sendPoints();
@@ -260,6 +261,6 @@ class DBxfer {
     bool useHeaderV1 = false;
     std::uint32_t progressTotal = 0;
     std::uint32_t progressDone = 0;
-    // A database is being received and the store holds part of it.
+    // A database is being received and the store holds it, or part of it, not yet kept.
     bool storeOpen = false;
 };

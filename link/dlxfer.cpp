@@ -112,6 +112,9 @@ void DataLogTransfer::handleMessage(std::size_t length) {
 }
 
 void DataLogTransfer::handleFin(std::size_t length) {
+    // A fin with no transfer under way (one sent again after the end) ends nothing, and
+    // answering it would have the other side answer ours, without end.
+    if (transferState == IDLE) return;
     if (transferState != FINISHING) {
         const StateT was = transferState;
         if (was == RECEIVING) log->reset();

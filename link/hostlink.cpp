@@ -116,13 +116,25 @@ void HostLink::activeSlice() {
         mux.clearAll();
         state = kLinkDisconnected;
     } else if (link.receiveSilenceExpired()) {
-        // The transfers keep their state: the instrument resumes them when it comes back.
         link.stopLink();
         state = kTryingToConnect;
+        // An instrument that started the link itself before does so again and resumes
+        // what was under way, frames included: the PC waits for it. One that only ever
+        // answered the PC's start is started again, as at the first start.
+        if (link.peerStarts() == 0) startAfresh();
     } else {
         mux.timeSlice();
         if (services) services();
     }
+}
+
+// Both sides count their frames afresh, and a message that waited for its frame may be
+// lost with the frames dropped: the instrument makes again (or gives up) what was under
+// way, so what is left in the channels goes nowhere. The transfers keep their state until
+// the instrument says so.
+void HostLink::startAfresh() {
+    mux.clearAll();
+    mux.link().startLink(portRef);
 }
 
 void HostLink::stop() {

@@ -13,7 +13,10 @@
 // States and their texts: 0 "Searching", 1 "Trying to Connect", 2 "Link is Active",
 // 3 "Link is Disconnected" (the end: the instrument stopped the link, or the user asked to
 // stop). 20 s without a good frame from the instrument take an active link back to
-// "Trying to Connect". The search tells each port and rate it tries, one line each
+// "Trying to Connect". An instrument that has started the link itself before is left to
+// start it again (it resumes what was under way); for one that only ever answered the
+// PC's start, the PC starts the link afresh as at the first start. The search tells
+// each port and rate it tries, one line each
 // ("Searching COM3 at 4800 bit/s: no answer"). A stop sends the link's stop frame (when
 // up) and the trailer "0123456789abcdef" with a zero byte, so that an instrument still
 // listening for a sentence is not left waiting in the middle of one.
@@ -108,6 +111,7 @@ class HostLink {
     void sendStartSentence();
     void sendText(const std::string& text);
     void activeSlice();
+    void startAfresh();
     void stop();
     void noteActivity();
     std::uint64_t activityStamp();

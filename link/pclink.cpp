@@ -168,8 +168,8 @@ void PCLink::takePort(PCLport& p) {
 
 void PCLink::resetFrameState() {
     okToSend = true;
-    sendSequence = kFirstSendSequence;
-    lastReceivedSequence = kFirstReceivedSequence;
+    sendSequence = firstSendSequence;
+    lastReceivedSequence = kNothingReceivedYet;
     ackSent = false;
     dataPacket.reset();
 }
@@ -200,6 +200,7 @@ void PCLink::timesSlice() {
     if (state == LinkUp) {
         if (!okToSend && retransmitTimer.expired()) {
             ++stats.retransmissions;
+            // ackSent: a frame was taken, so lastReceivedSequence holds a real number.
             if (ackSent) {
                 // Should our last acknowledgement have been lost, the peer is still repeating
                 // its own frame: it hears the acknowledgement again before our frame.

@@ -16,6 +16,7 @@
 // are counted and dropped.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -116,7 +117,11 @@ class PCLink {
     static constexpr std::uint32_t kReceiveSilenceMs = 20000;
     static constexpr std::uint32_t kKeepAliveMs = 1000;
     static constexpr std::uint8_t kFirstSendSequence = 20;
-    static constexpr std::uint8_t kFirstReceivedSequence = 37;
+    // What the receiver holds as the last sequence taken until a frame has been taken: no
+    // frame carries it (sequences stop at 124), so the first frame after a start is never
+    // taken for a repeat, whatever its number.
+    static constexpr std::uint8_t kNothingReceivedYet = 0xFF;
+    static_assert(kNothingReceivedYet > kPCLmaxSequence);
 
     explicit PCLink(platform::Clock& clock);
     PCLink(const PCLink&) = delete;
@@ -138,9 +143,17 @@ class PCLink {
     // from the start) also resets this side's frame state, as startLink does. The PC keeps
     // its state, as the instrument resumes.
     void setResetOnPeerStart(bool on) { resetOnPeerStart = on; }
+    // The sequence number of the first data frame after a start (0..124; 21 unless set).
+    void setFirstSendSequence(std::uint8_t first) {
+        firstSendSequence =
+            first == 0 ? kPCLmaxSequence : static_cast<std::uint8_t>(std::min<int>(first, 124) - 1);
+    }
     // Starts received from the peer so far.
     std::uint32_t peerStarts() const { return peerStartCount; }
     void stopLink();
+    // Down without a word to the peer, which has lost the link already (its start sentence
+    // says so): a stop frame could reach a peer whose new link is up by then, and end it.
+    void dropLink() { enterLinkDown(); }
     void timesSlice();
     int sendMsg(const std::uint8_t* bytes, std::size_t length);
     int receiveMsg(std::uint8_t* out, std::size_t size, std::size_t& length);
@@ -175,7 +188,7 @@ class PCLink {
     bool okToSend = true;
     std::uint8_t sendSequence = kFirstSendSequence;
     IntervalTimer retransmitTimer;
-    std::uint8_t lastReceivedSequence = kFirstReceivedSequence;
+    std::uint8_t lastReceivedSequence = kNothingReceivedYet;
     std::array<std::uint8_t, kPCLframeBufferSize> receiveBuffer{};
     FrameDecoder dataPacket;
     IntervalTimer startLinkTimer;
@@ -183,4 +196,5 @@ class PCLink {
     IntervalTimer keepAliveTimer;
     bool resetOnPeerStart = false;
     std::uint32_t peerStartCount = 0;
+    std::uint8_t firstSendSequence = kFirstSendSequence;
 };

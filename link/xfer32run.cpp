@@ -25,6 +25,8 @@ constexpr int kVersionMinor = 10;
 constexpr int kEscape = 27;
 // A log file named with -i or -b that cannot be loaded.
 constexpr int kFileErrorExit = 2;
+// Stopped (Esc) while a transfer was under way: what it carried is not whole anywhere.
+constexpr int kCutOffExit = 3;
 // Windows announces a function key with 0 and a cursor or editing key with 0xE0, each
 // followed by the key's code.
 constexpr int kFunctionKeyPrefix = 0;
@@ -49,6 +51,8 @@ class LinkProgram {
     // The loop until the link ends; throws what the host link throws.
     void run();
     bool stopRequested() const { return stop; }
+    // After a stop: says which transfer the stop broke off, if any; true when one was.
+    bool reportCutOff();
     // Loads the log file named on the command line; false after the reason and "Load
     // Error".
     bool loadLog(const Xfer32Options& options);
@@ -218,13 +222,19 @@ void LinkProgram::showFlightLog() {
     shownLogDirection = direction;
     if (logTransfer.state() == DataLogTransfer::FINISHED) {
         showFlightLogSaved();
-        out << flightLogFinishedLine(logTransfer.reportText()) << "\n";
+        // A fin that comes after the transfer was reported (the instrument's own, sent
+        // again) ends nothing that was shown started: nothing more to say.
+        if (direction != DataLogTransfer::IDLE)
+            out << flightLogFinishedLine(logTransfer.reportText()) << "\n";
         logTransfer.reset();
         shownLogDirection = DataLogTransfer::IDLE;
         lastLogProgress = 0;
         return;
     }
-    const unsigned progress = logTransfer.progress();
+    // Progress belongs to a transfer under way; after its end it would repeat the last
+    // figure of the transfer already reported finished.
+    const unsigned progress =
+        direction == DataLogTransfer::IDLE ? lastLogProgress : logTransfer.progress();
     if (progress != lastLogProgress) {
         out << "Flight Log Transfer %" << progress << " Complete..\n";
         lastLogProgress = progress;
@@ -294,6 +304,27 @@ void LinkProgram::showDatabaseDone() {
     lastDbProgress = 0;
 }
 
+bool LinkProgram::reportCutOff() {
+    bool cut = false;
+    if (logTransfer.direction() != DataLogTransfer::IDLE &&
+        logTransfer.state() != DataLogTransfer::FINISHED) {
+        out << (logTransfer.direction() == DataLogTransfer::RECEIVING
+                    ? "XFER32: Stopped while a flight log was coming in: it was not saved.\n"
+                    : "XFER32: Stopped while the flight log was being sent: the VK40 may not "
+                      "have it.\n");
+        cut = true;
+    }
+    if (dbTransfer.direction() != DBxfer::kIdle && dbTransfer.state() != DBxfer::kDone) {
+        out << (dbTransfer.direction() == DBxfer::kReceiving
+                    ? "XFER32: Stopped while the VK40's database was coming in: it was not "
+                      "saved.\n"
+                    : "XFER32: Stopped while " + offeredFile(dbTransfer.requestedIndex()) +
+                          " was being sent: the VK40 may not have it whole.\n");
+        cut = true;
+    }
+    return cut;
+}
+
 // The file of the list the instrument was offered, by its index there; "" for none.
 std::string LinkProgram::offeredFile(std::uint16_t index) const {
     return index < files.m_cnt ? files.m_PClist[index] : std::string();
@@ -307,7 +338,7 @@ int runSession(const std::vector<std::string>& args, Xfer32Env& env) {
         program = std::make_unique<LinkProgram>(env, options);
         if (!program->loadLog(options)) return kFileErrorExit;
         program->run();
-        return 0;
+        return program->stopRequested() && program->reportCutOff() ? kCutOffExit : 0;
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const HostLinkError& e) {

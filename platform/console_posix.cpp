@@ -16,9 +16,18 @@ namespace {
 
 termios s_saved;
 volatile sig_atomic_t s_raw = 0;
+constexpr int kRestoreSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+struct sigaction s_before[4];
 
 extern "C" void restoreOnSignal(int signal) {
     if (s_raw) tcsetattr(STDIN_FILENO, TCSANOW, &s_saved);
+    for (int i = 0; i < 4; ++i) {
+        const struct sigaction& before = s_before[i];
+        // A handler installed before (temporary files removed) goes on from here.
+        if (kRestoreSignals[i] == signal && !(before.sa_flags & SA_SIGINFO) &&
+            before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN)
+            return before.sa_handler(signal);
+    }
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -28,11 +37,14 @@ void installRestorers() {
     if (installed) return;
     installed = true;
     std::atexit(restoreConsole);
-    // A program with handlers of its own keeps them.
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    // A program with handlers of its own keeps them: they run after the terminal is
+    // restored. Ignored signals stay ignored.
+    for (int i = 0; i < 4; ++i) {
         struct sigaction current;
-        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
-            std::signal(signal, restoreOnSignal);
+        if (sigaction(kRestoreSignals[i], nullptr, &current) != 0) continue;
+        if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN) continue;
+        s_before[i] = current;
+        std::signal(kRestoreSignals[i], restoreOnSignal);
     }
 }
 

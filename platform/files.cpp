@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +10,13 @@
 #include "files.h"
 
 namespace platform {
+
+// In the per-system files: removes a file from a signal handler (or the console's control
+// thread): a system call and nothing else.
+void removeFileNow(const char* path);
+int registerTemporaryFile(const std::string& path);
+void unregisterTemporaryFile(int registration);
+void removeRegisteredTemporaryFiles();
 
 namespace {
 
@@ -47,10 +55,14 @@ bool wildcardMatch(const std::string& pattern, const std::string& name) {
     return p == pattern.size();
 }
 
-PendingFile::PendingFile(std::string path) : path_(std::move(path)), tempPath_(path_ + ".part") {}
+PendingFile::PendingFile(std::string path) : path_(std::move(path)), tempPath_(path_ + ".part") {
+    removeTemporaryFilesOnSignal();
+    registration_ = registerTemporaryFile(tempPath_);
+}
 
 PendingFile::~PendingFile() {
     if (!committed_) removeTemporary(tempPath_);
+    unregisterTemporaryFile(registration_);
 }
 
 void PendingFile::commit() {
@@ -61,6 +73,48 @@ void PendingFile::commit() {
         throw SystemError("write " + path_, e.code(), e.osText());
     }
     committed_ = true;
+    unregisterTemporaryFile(registration_);
+    registration_ = -1;
+}
+
+// The registry a signal handler reads: fixed slots, each claimed and released through an
+// atomic state, so that the handler neither allocates nor takes a lock.
+namespace {
+
+constexpr int kTemporarySlots = 16;
+constexpr std::size_t kTemporaryPathMax = 1024;
+enum : int { kSlotFree = 0, kSlotFilling = 1, kSlotHeld = 2 };
+
+struct TemporarySlot {
+    std::atomic<int> state{kSlotFree};
+    char path[kTemporaryPathMax];
+};
+
+TemporarySlot s_temporaries[kTemporarySlots];
+static_assert(std::atomic<int>::is_always_lock_free);
+
+}  // namespace
+
+int registerTemporaryFile(const std::string& path) {
+    if (path.size() >= kTemporaryPathMax) return -1;
+    for (int i = 0; i < kTemporarySlots; ++i) {
+        int expected = kSlotFree;
+        if (!s_temporaries[i].state.compare_exchange_strong(expected, kSlotFilling)) continue;
+        std::memcpy(s_temporaries[i].path, path.c_str(), path.size() + 1);
+        s_temporaries[i].state.store(kSlotHeld);
+        return i;
+    }
+    return -1;
+}
+
+void unregisterTemporaryFile(int registration) {
+    if (registration >= 0 && registration < kTemporarySlots)
+        s_temporaries[registration].state.store(kSlotFree);
+}
+
+void removeRegisteredTemporaryFiles() {
+    for (TemporarySlot& slot : s_temporaries)
+        if (slot.state.load() == kSlotHeld) removeFileNow(slot.path);
 }
 
 // The C library sets errno, not the Windows error code, so its reasons come from strerror.

@@ -64,7 +64,8 @@ std::string unreadableReason(const std::string& path);
 // given its name only by commit(), so that a run stopped or failed half-way leaves the
 // old file, or none, never a partial one. The writer opens, writes and closes
 // tempPath() itself, checking its own writes, then calls commit(). Unless committed, the
-// destructor removes the temporary file.
+// destructor removes the temporary file, and so does a program ended by a signal (see
+// removeTemporaryFilesOnSignal, which the first PendingFile installs).
 class PendingFile {
   public:
     explicit PendingFile(std::string path);
@@ -84,7 +85,17 @@ class PendingFile {
     std::string path_;
     std::string tempPath_;
     bool committed_ = false;
+    int registration_ = -1;  // its place among the temporary files removed on a signal
 };
+
+// The temporary files of uncommitted PendingFiles are removed when the program is ended by
+// SIGINT, SIGTERM or SIGHUP (Windows: Ctrl-C, Ctrl-Break, the console closed, the user
+// logging off or the system shutting down); the signal then has its usual effect, after
+// any handler the program had installed before (a terminal restored). A signal the program
+// ignores stays ignored. Idempotent; PendingFile calls it. At most 16 temporary files of
+// at most 1023 bytes of path are known at a time; others are removed only by their
+// PendingFile.
+void removeTemporaryFilesOnSignal();
 
 // Writes bytes to path through a PendingFile. Throws SystemError naming path when the
 // file cannot be written; the old file then stays as it was.

@@ -6,13 +6,68 @@
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <iterator>
 
 #include "files.h"
 
 namespace platform {
 
 void sortByName(std::vector<FileInfo>& files);
+void removeRegisteredTemporaryFiles();
+
+void removeFileNow(const char* path) {
+    unlink(path);
+}
+
+namespace {
+
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction s_previous[std::size(kCleanupSignals)];
+
+// Runs in the signal's context: unlink() and sigaction() are async-signal-safe, and the
+// registry is read through lock-free atomics.
+extern "C" void removeTemporariesOnSignal(int signal) {
+    removeRegisteredTemporaryFiles();
+    for (std::size_t i = 0; i < std::size(kCleanupSignals); ++i) {
+        if (kCleanupSignals[i] != signal) continue;
+        const struct sigaction& before = s_previous[i];
+        // A handler of the program's own (the terminal's restorer, a stop flag) goes on
+        // from here and decides how the program ends.
+        const bool ownHandler = !(before.sa_flags & SA_SIGINFO) && before.sa_handler != SIG_DFL &&
+                                before.sa_handler != SIG_IGN;
+        if (ownHandler) return before.sa_handler(signal);
+    }
+    struct sigaction usual {};
+    usual.sa_handler = SIG_DFL;
+    sigemptyset(&usual.sa_mask);
+    sigaction(signal, &usual, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal);
+}
+
+}  // namespace
+
+void removeTemporaryFilesOnSignal() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    for (std::size_t i = 0; i < std::size(kCleanupSignals); ++i) {
+        struct sigaction current {};
+        if (sigaction(kCleanupSignals[i], nullptr, &current) != 0) continue;
+        // nohup and the like: an ignored signal ends nothing, so nothing is to be removed.
+        if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN) continue;
+        s_previous[i] = current;
+        struct sigaction cleanup {};
+        cleanup.sa_handler = removeTemporariesOnSignal;
+        sigemptyset(&cleanup.sa_mask);
+        sigaction(kCleanupSignals[i], &cleanup, nullptr);
+    }
+}
 
 namespace {
 

@@ -8,6 +8,39 @@
 namespace platform {
 
 void sortByName(std::vector<FileInfo>& files);
+void removeRegisteredTemporaryFiles();
+
+void removeFileNow(const char* path) {
+    DeleteFileA(path);
+}
+
+namespace {
+
+// Runs in a thread of its own that the system starts for the event. FALSE passes the event
+// on: the program's own handlers, then the system's, which ends the program.
+BOOL WINAPI removeTemporariesOnEvent(DWORD event) {
+    switch (event) {
+        case CTRL_C_EVENT:
+        case CTRL_BREAK_EVENT:
+        case CTRL_CLOSE_EVENT:
+        case CTRL_LOGOFF_EVENT:
+        case CTRL_SHUTDOWN_EVENT:
+            removeRegisteredTemporaryFiles();
+            break;
+        default:
+            break;
+    }
+    return FALSE;
+}
+
+}  // namespace
+
+void removeTemporaryFilesOnSignal() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    SetConsoleCtrlHandler(removeTemporariesOnEvent, TRUE);
+}
 
 namespace {
 

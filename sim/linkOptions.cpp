@@ -16,7 +16,9 @@ const char* const kLinkOptionsUsage =
     "    --send-ndb FILE      then send the database of this NDB file to the PC\n"
     "    --save-ndb FILE      write each database received to FILE as NDB text\n"
     "    --save-image FILE    ... and to FILE as a binary image (as ptchk32 -f)\n"
-    "    --stop-link          stop the link when the transfers above are done\n";
+    "    --stop-link          stop the link when the transfers above are done\n"
+    "    --first-sequence N   number the first frame after a link start N (0..124)\n"
+    "    --silent-after N:S   once N frames were sent, hear and send nothing for S seconds\n";
 
 namespace {
 
@@ -38,6 +40,18 @@ bool version(const std::string& text, LinkPeer::Options& o) {
 }
 
 }  // namespace
+
+// "N:S": N frames, S seconds (1..3600).
+static bool silentAfter(const std::string& value, LinkPeer::Options& o) {
+    const std::size_t colon = value.find(':');
+    long frames = 0, seconds = 0;
+    if (colon == std::string::npos || !number(value.substr(0, colon).c_str(), 0, 1000000, frames) ||
+        !number(value.substr(colon + 1).c_str(), 1, 3600, seconds))
+        return false;
+    o.silentAfterFrames = static_cast<std::uint32_t>(frames);
+    o.silentSeconds = static_cast<std::uint32_t>(seconds);
+    return true;
+}
 
 bool parseLinkOption(int argc, char** argv, int& i, LinkPeer::Options& o) {
     const std::string a = argv[i];
@@ -65,7 +79,11 @@ bool parseLinkOption(int argc, char** argv, int& i, LinkPeer::Options& o) {
         o.saveNdb = value;
     else if (a == "--save-image")
         o.saveImage = value;
-    else if (a != "--serial" && a != "--request")
+    else if (a == "--first-sequence" && (ok = number(value, 0, 124, n)))
+        o.firstSequence = static_cast<int>(n);
+    else if (a == "--silent-after")
+        ok = silentAfter(value, o);
+    else if (a != "--serial" && a != "--request" && a != "--first-sequence")
         return false;
     if (ok) ++i;
     return ok;

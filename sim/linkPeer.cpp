@@ -50,9 +50,12 @@ LinkPeer::LinkPeer(PCLport& port, platform::Clock& clock, const Options& options
       logs(mux.channel(1), options.flightLog),
       xfer(mux.channel(2), db, xferMessages),
       modeTimer(clock, kSilenceMs),
-      stopTimer(clock, kStopDelayMs) {
+      stopTimer(clock, kStopDelayMs),
+      silenceTimer(clock, options.silentSeconds * 1000) {
     if (!opt.sendNdb.empty()) db.load(opt.sendNdb);
     link().setResetOnPeerStart(true);
+    if (opt.firstSequence >= 0)
+        link().setFirstSendSequence(static_cast<std::uint8_t>(opt.firstSequence));
     setRate(opt.nmeaRate);
 }
 
@@ -85,6 +88,7 @@ void LinkPeer::event(const std::string& text) {
 }
 
 void LinkPeer::timeSlice() {
+    if (fallsSilent()) return;
     if (linkMode) return linkSlice();
     std::uint8_t c;
     while (!linkMode && port.getByte(c)) nmeaByte(c);
@@ -137,23 +141,25 @@ void LinkPeer::enterLinkMode() {
 }
 
 void LinkPeer::startLink() {
-    // With nothing under way the instrument starts afresh, for a PC that may be a new
-    // program as well as one that comes back. With an exchange under way it resumes:
-    // a PC that comes back after the line failed waits for this start, and finds the
-    // exchange where it was.
+    // With an exchange under way the instrument resumes it: a PC that comes back after the
+    // line failed waits for this start, and finds the exchange where it was, frames
+    // included. Otherwise the link starts afresh, and the session goes on from there.
     const bool underWay =
         everStarted && (xfer.state() != DBxfer::kIdle || !logs.idle() || !allSent());
-    if (underWay) {
+    if (underWay && opt.startsLink) {
         link().resumeLink(tap);
         return;
     }
-    const bool first = !everStarted;
-    everStarted = true;
-    if (first && !opt.startsLink)
-        link().listen(tap);
-    else
+    if (opt.startsLink)
         link().startLink(tap);
-    newSession();
+    else
+        link().listen(tap);
+    if (!everStarted) {
+        everStarted = true;
+        newSession();
+    } else {
+        resumeSession();
+    }
 }
 
 void LinkPeer::leaveLinkMode(const char* why) {
@@ -175,23 +181,75 @@ void LinkPeer::newSession() {
     requested = offered = stopping = false;
 }
 
+// An instrument that stops answering for a while (its firmware busy, a cable moved): it
+// neither hears nor sends, once, after the frames the options say.
+bool LinkPeer::fallsSilent() {
+    if (opt.silentSeconds == 0 || silenceDone) return false;
+    if (!silent) {
+        if (!linkMode || link().statistics().framesSent < opt.silentAfterFrames) return false;
+        silent = true;
+        silenceTimer.restart();
+        event(strprintf("silent for %u s", unsigned(opt.silentSeconds)));
+    }
+    std::uint8_t discarded;
+    while (port.getByte(discarded)) {
+    }
+    if (!silenceTimer.expired()) return true;
+    silent = false;
+    silenceDone = true;
+    event("answering again");
+    return false;
+}
+
+void LinkPeer::resumeSession() {
+    peerStartsSeen = link().peerStarts();
+    for (std::uint8_t c = 0; c < PCLmultiplexer::kChannelCount; ++c) mux.channel(c).in().clear();
+    if (xfer.state() != DBxfer::kIdle) {
+        if (xfer.direction() == DBxfer::kReceiving)
+            requested = false;
+        else
+            offered = false;
+        xfer.reset();
+        dbReset.owed = true;
+        event("database transfer broken off by the link's restart: made again");
+    }
+    if (logs.resumeSession()) logAbort.owed = true;
+    for (Notice* n : {&dbReset, &logAbort}) {
+        if (!n->owed) continue;
+        // What the transfer left in the output goes; so may the notice, with the frames.
+        mux.channel(n->channel).out().clear();
+        n->written = false;
+    }
+}
+
+void LinkPeer::deliver(Notice& n) {
+    if (!n.owed || link().linkState() != LinkUp) return;
+    PCLchannel& channel = mux.channel(n.channel);
+    if (!n.written) {
+        if (channel.out().isEmpty()) n.written = channel.write(&n.type, 1) == 1;
+        return;
+    }
+    if (channel.out().isEmpty() && link().readyToSend()) n.owed = false;
+}
+
 void LinkPeer::linkSlice() {
     mux.timeSlice();
     if (restartWanted) {
         restartWanted = false;
         // The PC lost the link and asks for it again.
         if (link().linkState() != LinkStarting) {
-            if (link().linkState() == LinkUp) link().stopLink();
+            if (link().linkState() == LinkUp) link().dropLink();
             startLink();
             event("start sentence in link mode: starting the link again");
         }
     }
     if (link().peerStarts() != peerStartsSeen) {
-        event("the PC started the link: a new session");
-        newSession();
+        event("the PC started the link: the session goes on");
+        resumeSession();
     }
     const PCLlinkStateT state = link().linkState();
-    logs.timeSlice(state == LinkUp);
+    deliver(logAbort);
+    logs.timeSlice(state == LinkUp && !logAbort.owed);
     events += logs.takeEvents();
     diag->timeSlice();
     if (state == LinkUp && !linkWasUp) {
@@ -206,6 +264,7 @@ void LinkPeer::linkSlice() {
     if (state != LinkUp) return;
     if (!textSent) textSent = diag->sendPrintf(opt.diagnosticText);
 
+    deliver(dbReset);
     const bool hadList = xfer.hasPeerList();
     const DBxfer::StateT xferState = xfer.timeSlice();
     if (!xferMessages.str().empty()) {
@@ -252,7 +311,7 @@ void LinkPeer::transferDone() {
 }
 
 void LinkPeer::nextTransfer() {
-    if (xfer.state() != DBxfer::kIdle || stopping) return;
+    if (xfer.state() != DBxfer::kIdle || stopping || dbReset.owed) return;
     if (opt.requestFile >= 0 && !requested) {
         const auto index = static_cast<std::uint16_t>(opt.requestFile);
         if (!haveList) return;

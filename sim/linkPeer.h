@@ -16,10 +16,13 @@
 // the link if asked to. A database received in full is kept and written where the
 // options say.
 //
-// A PC that starts the link itself begins a new session: the frame state, the transfer and
-// the list of things to do start afresh. A PC that comes back after the line failed (it
-// stopped the link, sent the start sentence and waits for the instrument's start) finds
-// the link resumed where it was, the transfer included. The instrument goes back to NMEA
+// The first start of the link begins the session; later starts never begin it again
+// (the transfers finished are not made again). A PC that comes back after the line failed
+// (it stopped the link, sent the start sentence and waits for the instrument's start)
+// finds the link resumed where it was, frames and transfers included. A PC that starts
+// the link itself starts it afresh (both sides count their frames anew): a transfer under
+// way, which may have lost a message with the frames dropped, is given up (the PC is
+// told: a database reset, a flight log ABORT) and made again. The instrument goes back to NMEA
 // mode when the PC stops the link, when it stops the link itself, when the link does not
 // come up within 20 seconds, and after 20 seconds without a good frame while it has
 // nothing of its own under way (a PC that only listens sends nothing while the
@@ -47,7 +50,7 @@ class LinkPeer {
   public:
     struct Options {
         std::uint32_t nmeaRate = 19200;  // 4800 or 19200
-        bool startsLink = true;          // false: only acknowledge the PC's start
+        bool startsLink = true;          // false: only acknowledge the PC's start, always
         std::uint8_t majorVersion = 2;
         std::uint8_t minorVersion = 47;
         std::uint8_t experimentalRelease = 0;
@@ -55,12 +58,15 @@ class LinkPeer {
         std::uint32_t sensorSerial = 5678;
         bool german = false;
         std::string diagnosticText = "VK40 simulator: PC link up";
-        int requestFile = -1;             // ask for this file of the offered list; -1: none
-        std::string sendNdb;              // send the database of this NDB file to the PC; "": none
-        bool stopLink = false;            // stop the link when the transfers above are done
-        std::string saveNdb;              // write each database received here as NDB text
-        std::string saveImage;            // ... and here as a binary image
-        SimFlightLog::Options flightLog;  // channel 1, alongside the database transfers
+        int requestFile = -1;    // ask for this file of the offered list; -1: none
+        std::string sendNdb;     // send the database of this NDB file to the PC; "": none
+        bool stopLink = false;   // stop the link when the transfers above are done
+        int firstSequence = -1;  // number the first frame after a start so; -1: 21
+        std::uint32_t silentAfterFrames = 0;  // fall silent once this many frames were sent
+        std::uint32_t silentSeconds = 0;      // ... for this long, hearing nothing (0: never)
+        std::string saveNdb;                  // write each database received here as NDB text
+        std::string saveImage;                // ... and here as a binary image
+        SimFlightLog::Options flightLog;      // channel 1, alongside the database transfers
     };
 
     static constexpr std::uint32_t kLinkRate = 19200;
@@ -117,6 +123,8 @@ class LinkPeer {
     void startLink();
     void leaveLinkMode(const char* why);
     void newSession();
+    void resumeSession();
+    bool fallsSilent();
     void linkSlice();
     void transferDone();
     void nextTransfer();
@@ -139,6 +147,9 @@ class LinkPeer {
     DBxfer xfer;
     IntervalTimer modeTimer;  // link mode without a link
     IntervalTimer stopTimer;
+    IntervalTimer silenceTimer;
+    bool silent = false;
+    bool silenceDone = false;
     bool linkWasUp = false;
     bool everStarted = false;
     bool restartWanted = false;
@@ -148,6 +159,18 @@ class LinkPeer {
     bool requested = false;
     bool offered = false;
     bool stopping = false;
+    // A one-byte message the PC must have before a transfer broken off by a restart is
+    // made again: written once the link is up, owed until its frame is acknowledged, and
+    // written again should a restart drop it.
+    struct Notice {
+        std::uint8_t channel;
+        std::uint8_t type;
+        bool owed = false;
+        bool written = false;
+    };
+    void deliver(Notice& notice);
+    Notice dbReset{2, kDbReset};
+    Notice logAbort{1, DataLogTransfer::ABORT};
     int completed = 0;
     DBxferFinInfoT lastFin{};
     std::string events;

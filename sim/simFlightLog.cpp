@@ -114,6 +114,18 @@ void SimFlightLog::newSession() {
     if (haveOffer) buildOffer();
 }
 
+bool SimFlightLog::resumeSession() {
+    const DataLogTransfer::StateT state = xfer.state();
+    if (state == DataLogTransfer::IDLE || state == DataLogTransfer::FINISHED) return false;
+    if (xfer.direction() == DataLogTransfer::SENDING)
+        offered = false;
+    else
+        requested = false;
+    xfer.reset();
+    event("flight log transfer broken off by the link's restart: made again");
+    return true;
+}
+
 bool SimFlightLog::idle() const {
     return xfer.state() == DataLogTransfer::IDLE && (offered || !haveOffer) &&
            (requested || !opt.requestLog);

@@ -45,6 +45,11 @@ class SimFlightLog {
     // A new link session: what was under way is forgotten, the offer and request are
     // made again.
     void newSession();
+    // The link was started again: a transfer under way may have lost a message with the
+    // frames dropped at the start, so it is given up, to be made again (true; the caller
+    // tells the other side with ABORT before the next timeSlice that may start it); what
+    // was finished is not repeated.
+    bool resumeSession();
     // Nothing left to do: offer and request done (or none asked), no transfer under way.
     bool idle() const;
     int transfersDone() const { return completed; }

@@ -456,11 +456,57 @@ TEST(DBxferStore, RefusedHeaderFailedPointsAndAFileNotKeptEndWithCodeOne) {
         startReceiving(pc, 3, 0);
         pc.ch.deliver(pointsMessage({}, 3));
         EXPECT_EQ(describe(pc.next()), "type 6 of 1") << "the points are acknowledged";
-        const Bytes fin = pc.next();
-        ASSERT_EQ(describe(fin), "fin 1");
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&fin[2])),
-                  "Can't save Update01.NDB: No space left on device");
+        // The file is named only on the sender's fin, after ours went: the PC's own
+        // completion says what became of it.
+        EXPECT_EQ(describe(pc.next()), "fin 2");
+        pc.ch.deliver(finMessage(kFinComplete, ""));
+        pc.slice();
+        EXPECT_EQ(pc.xfer.state(), DBxfer::kDone);
+        EXPECT_EQ(pc.xfer.finInfo().code, kFinStoreFailed);
+        EXPECT_EQ(pc.xfer.finInfo().textView(), "Can't save Update01.NDB: No space left on device");
         EXPECT_EQ(pc.store.calls.back(), "Keep failed");
+    }
+}
+
+// Every point stored is not yet a database: only the sender's fin without a failure
+// keeps it. Whatever else ends the transfer (the sender's failure, a reset, the program
+// ending with the fin not come) drops it.
+TEST(DBxferStore, AReceivedDatabaseIsKeptOnlyOnTheSendersCompletion) {
+    struct Case {
+        const char* name;
+        std::function<void(Side&)> end;
+        const char* lastCall;
+        std::uint8_t code;
+    };
+    const Case cases[] = {
+        {"the sender's completion", [](Side& pc) { pc.ch.deliver(finMessage(2, "")); },
+         "Finish keep", kFinComplete},
+        {"the sender's fin of code 0", [](Side& pc) { pc.ch.deliver(finMessage(0, "")); },
+         "Finish keep", kFinComplete},
+        {"the sender's failure", [](Side& pc) { pc.ch.deliver(finMessage(9, "Battery low")); },
+         "Finish delete", 9},
+        {"the sender's reset", [](Side& pc) { pc.ch.deliver(Bytes{kDbReset}); }, "Finish delete",
+         0},
+        {"the driver's reset, no fin come", [](Side& pc) { pc.xfer.reset(); }, "Finish delete", 0},
+        {"a fin of the wrong length",
+         [](Side& pc) {
+             pc.ch.deliver(Bytes{kDbFin, 2});
+         },
+         "Finish delete", kFinProtocolError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Side pc(Database(0, 0));
+        startReceiving(pc, 3, 0);
+        pc.ch.deliver(pointsMessage({}, 3));
+        EXPECT_EQ(describe(pc.next()), "type 6 of 1");
+        EXPECT_EQ(describe(pc.next()), "fin 2");
+        EXPECT_EQ(pc.store.calls.back(), "SetPoints 3") << "kept before the sender's fin";
+        c.end(pc);
+        for (int i = 0; i < 3; ++i) pc.slice();
+        EXPECT_EQ(pc.store.calls.back(), c.lastCall);
+        EXPECT_EQ(std::count(pc.store.calls.begin(), pc.store.calls.end(), c.lastCall), 1);
+        EXPECT_EQ(pc.xfer.finInfo().code, c.code);
     }
 }
 

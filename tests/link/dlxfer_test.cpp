@@ -367,7 +367,11 @@ TEST(DataLogTransfer, StrayMessagesOutsideATransfer) {
     KeepingStore store;
     Side pc(store);
     pc.owned.log.header() = loggerFile_header{};  // as the PC starts: no log held
-    for (const Bytes& m : {Bytes{4, 1, 5, 5}, Bytes{3}, Bytes{2}, Bytes{9}}) {
+    // A fin among them (one sent again after the end) is not answered: two sides that
+    // answered each other's fins would never stop.
+    for (const Bytes& m :
+         {Bytes{4, 1, 5, 5}, Bytes{3}, Bytes{2}, Bytes{9}, Bytes{DataLogTransfer::FIN, 0},
+          Bytes{DataLogTransfer::FIN, 'o', 'k', 0}}) {
         pc.give(m);
         EXPECT_EQ(pc.xfer.timeSlice(), DataLogTransfer::IDLE);
         EXPECT_TRUE(pc.out.isEmpty());

@@ -5,9 +5,9 @@
 // greeting with a fixed text, or the instrument. Bytes sent at one rate and read at
 // another arrive as 0xFF, as on a real line. The instrument answers the greeting at its
 // NMEA rate with "$PRVO,Hello There*1B" CR LF, and on the start sentence at that rate
-// switches to 19200 bit/s and starts its link; 20 s without a good frame take it back to
-// NMEA mode. Time moves only inside the port's waits (read with a time-out, waitForInput,
-// the reopen pause) and by advance(); the instrument runs on every millisecond of it.
+// switches to 19200 bit/s and starts its link (or waits for the PC's start); 20 s without a good
+// frame take it back to NMEA mode. Time moves only inside the port's waits (read with a time-out,
+// waitForInput, the reopen pause) and by advance(); the instrument runs on every millisecond of it.
 #pragma once
 
 #include <array>
@@ -87,7 +87,9 @@ class FakeInstrument {
         // Back to NMEA mode when the PC stops the link, and after 20 s without a good frame
         // (or without the link coming up).
         const bool silent = silence.expired() && mux.link().receiveSilenceExpired();
-        if (mux.link().linkState() == LinkDown || silent) leaveLinkMode();
+        if (mux.link().linkState() == LinkUp) wasUp = true;
+        const bool stopped = wasUp && mux.link().linkState() == LinkDown;
+        if (stopped || silent) leaveLinkMode();
     }
     void stopLink() { mux.link().stopLink(); }
 
@@ -101,6 +103,8 @@ class FakeInstrument {
     std::function<void()> services;
     // While set, the cable is pulled: nothing gets through either way.
     bool cut = false;
+    // False: in link mode the instrument waits for the PC's start and only answers it.
+    bool startsLink = true;
 
     std::deque<RatedByte> fromPc;  // sent by the PC, not yet read here
     std::deque<RatedByte> toPc;    // sent here, not yet read by the PC
@@ -135,12 +139,16 @@ class FakeInstrument {
             linkMode = true;
             rate = 19200;
             silence.restart();
-            mux.link().startLink(port);
+            if (startsLink)
+                mux.link().startLink(port);
+            else
+                mux.link().listen(port);
         }
     }
     void leaveLinkMode() {
         mux.link().stopLink();
         linkMode = false;
+        wasUp = false;
         rate = nmeaRate;
         sentence.clear();
     }
@@ -152,6 +160,7 @@ class FakeInstrument {
     PCLmultiplexer mux;
     IntervalTimer silence;  // link mode that never came up
     bool linkMode = false;
+    bool wasUp = false;  // the link came up in this spell of link mode
     std::string sentence;
 };
 

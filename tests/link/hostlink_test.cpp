@@ -321,25 +321,44 @@ TEST_F(HostLinkTest, IdleWaitNeverPassesTheNextTimer) {
     EXPECT_EQ(host->idleWaitMs(), 0u);
 }
 
+// Either kind of instrument comes back: one that starts the link itself, and one that
+// only answers the PC's start, which the PC must send again by itself.
 TEST_F(HostLinkTest, TwentySecondsOfSilenceRestartTheLink) {
-    make(-1, 4800);
-    ports->slots[0].kind = FakeComPorts::kInstrument;
-    ASSERT_TRUE(runToActive());
-    instrument->cut = true;
-    const std::uint64_t cutAt = clock.elapsedMs();
-    ASSERT_TRUE(runUntil([&] { return !host->linkActive(); }, 30000));
-    EXPECT_EQ(host->currentState(), HostLink::kTryingToConnect);
-    EXPECT_GE(clock.elapsedMs() - cutAt, 20000u);
-    EXPECT_LE(clock.elapsedMs() - cutAt, 21100u);
-    EXPECT_EQ(mux.link().linkState(), LinkDown);
-    const int turnsBefore = serviceTurns;
-    runUntil([] { return false; }, 30000);
-    EXPECT_EQ(serviceTurns, turnsBefore) << "no channel service runs without the link";
-    instrument->cut = false;
-    ASSERT_TRUE(runToActive());
-    EXPECT_THAT(texts, ElementsAre("Trying to Connect", "Link is Active", "Trying to Connect",
-                                   "Link is Active"));
-    EXPECT_EQ(instrument->heard.back(), "start 4800");
+    // (The multiplexer, and with it the count of starts the instrument sent, lasts the test.)
+    for (const bool instrumentStarts : {false, true}) {
+        SCOPED_TRACE(instrumentStarts ? "the instrument starts the link"
+                                      : "the instrument only answers the PC's start");
+        make(-1, 4800);
+        texts.clear();
+        instrument->startsLink = instrumentStarts;
+        ports->slots[0].kind = FakeComPorts::kInstrument;
+        ASSERT_TRUE(runToActive());
+        instrument->cut = true;
+        const std::uint64_t cutAt = clock.elapsedMs();
+        ASSERT_TRUE(runUntil([&] { return !host->linkActive(); }, 30000));
+        EXPECT_EQ(host->currentState(), HostLink::kTryingToConnect);
+        EXPECT_GE(clock.elapsedMs() - cutAt, 20000u);
+        EXPECT_LE(clock.elapsedMs() - cutAt, 21100u);
+        // An instrument that starts the link is waited for, so that it resumes; for one
+        // that never did, the PC starts afresh as at the first start, its start every 2 s.
+        const PCLlinkStateT waiting = instrumentStarts ? LinkDown : LinkStarting;
+        EXPECT_EQ(mux.link().linkState(), waiting);
+        const int turnsBefore = serviceTurns;
+        runUntil([] { return false; }, 30000);
+        EXPECT_EQ(serviceTurns, turnsBefore) << "no channel service runs without the link";
+        EXPECT_EQ(mux.link().linkState(), waiting);
+        instrument->cut = false;
+        ASSERT_TRUE(runToActive());
+        EXPECT_THAT(texts, ElementsAre("Trying to Connect", "Link is Active", "Trying to Connect",
+                                       "Link is Active"));
+        EXPECT_EQ(instrument->heard.back(), "start 4800");
+        // Both sides count afresh: the instrument's first frame is taken, whatever its
+        // number.
+        ASSERT_TRUE(runUntil([&] { return instrument->link().linkState() == LinkUp; }, 5000));
+        const std::uint8_t message[] = {2, 6};
+        instrument->multiplexer().channel(2).out().append(message, sizeof message);
+        ASSERT_TRUE(runUntil([&] { return !mux.channel(2).in().isEmpty(); }, 5000));
+    }
 }
 
 TEST_F(HostLinkTest, InstrumentStoppingTheLinkEndsIt) {

@@ -263,10 +263,10 @@ TEST_F(PCLinkTest, ReceiveSilenceTimerFollowsGoodFramesOnly) {
 // link able to start.
 TEST_F(PCLinkTest, MisbehavingPeerCannotBreakTheLink) {
     const Bytes hostile[] = {
-        dataFrame(37, {0x00}),               // "duplicate" before the link is up
-        dataFrame(5, {0x00}),                // data before the link is up
-        controlFrame(ControlMsg_KeepAlive),  // keep-alive before the link is up
-        controlFrame(ControlMsg_Ack, 21),    // acknowledgement of nothing
+        dataFrame(37, {0x00}),                                   // data before the link is up
+        dataFrame(5, {0x00}),                                    // data before the link is up
+        controlFrame(ControlMsg_KeepAlive),                      // keep-alive before the link is up
+        controlFrame(ControlMsg_Ack, 21),                        // acknowledgement of nothing
         {0x7E, 0x7D, 0x5D, 0x00, 0x24, 0xB7, 0xEA, 0xBB, 0x7E},  // sequence 125
         encode(true, 0, {}),                                     // control frame without a code
         controlFrame(0),
@@ -290,11 +290,62 @@ TEST_F(PCLinkTest, MisbehavingPeerCannotBreakTheLink) {
         slice();
         if (receive(got) == PCLink::kTaken) ++delivered;
     }
-    // Sequence 37 is the one the link counts as already taken; only 5 is new.
-    EXPECT_EQ(delivered, 1);
-    // The held frame 5 keeps the keep-alive behind it until it is taken.
+    // Nothing was taken before: 37 is new, and so is 5.
+    EXPECT_EQ(delivered, 2);
+    // A held frame keeps what comes behind it until it is taken.
     EXPECT_EQ(wire(), (std::vector<Frame>{ctl(ControlMsg_Ack, 37), ctl(ControlMsg_Ack, 5),
                                           ctl(ControlMsg_KeepAliveAck)}));
+}
+
+// Whatever number the peer gives its first frame after a start (its own start, the
+// PC's, or the PC's again after a silence), the frame is new: taken and acknowledged.
+// Its repeat, and only that, is dropped.
+TEST_F(PCLinkTest, FirstFrameAfterAStartIsNeverARepeat) {
+    enum How { kPcStarts, kPeerStarts, kPcStartsAgain };
+    for (const How how : {kPcStarts, kPeerStarts, kPcStartsAgain}) {
+        for (const std::uint8_t first : {std::uint8_t{37}, std::uint8_t{0}, std::uint8_t{20},
+                                         std::uint8_t{21}, kPCLmaxSequence}) {
+            SCOPED_TRACE(testing::Message() << "start " << how << ", first frame " << int(first));
+            PCLink l(clock);
+            l.setResetOnPeerStart(true);
+            if (how == kPcStartsAgain) {
+                // A session that took frames 36 and 37 before the silence.
+                l.startLink(pc);
+                pc.inject(controlFrame(ControlMsg_StartLinkAcq));
+                l.timesSlice();
+                std::uint8_t got[8];
+                std::size_t n = 0;
+                for (std::uint8_t seq : {std::uint8_t{36}, first}) {
+                    pc.inject(dataFrame(seq, {0x01}));
+                    l.timesSlice();
+                    ASSERT_EQ(l.receiveMsg(got, sizeof got, n), PCLink::kTaken);
+                }
+                l.stopLink();
+            }
+            if (how == kPeerStarts) {
+                l.listen(pc);
+                pc.inject(controlFrame(ControlMsg_StartLink));
+            } else {
+                l.startLink(pc);
+                pc.inject(controlFrame(ControlMsg_StartLinkAcq));
+            }
+            l.timesSlice();
+            ASSERT_EQ(l.linkState(), LinkUp);
+            pc.takeSent();
+            pc.inject(dataFrame(first, {0x42}));
+            l.timesSlice();
+            std::uint8_t got[8];
+            std::size_t n = 0;
+            ASSERT_EQ(l.receiveMsg(got, sizeof got, n), PCLink::kTaken);
+            EXPECT_EQ(got[0], 0x42);
+            EXPECT_EQ(decodeAll(pc.takeSent()), (std::vector<Frame>{ctl(ControlMsg_Ack, first)}));
+            pc.inject(dataFrame(first, {0x42}));
+            l.timesSlice();
+            EXPECT_EQ(l.receiveMsg(got, sizeof got, n), PCLink::kNothing);
+            EXPECT_EQ(l.statistics().duplicateFrames, 1u);
+            pc.takeSent();
+        }
+    }
 }
 
 TEST_F(PCLinkTest, DataFromAPeerThatThinksTheLinkIsUpDoesNotBlockTheStart) {

@@ -273,9 +273,16 @@ TEST_F(Xfer32Test, AFlightLogBecomesASignedIgcFile) {
     o.generateFixes = 150;
     SimFlightLog logs(instrument.multiplexer().channel(1), o);
     bool stopped = false;
+    int turnsAfter = 0;
     instrument.services = [&] {
         logs.timeSlice(true);
-        if (!stopped && logs.transfersDone() == 1 && logs.idle()) {
+        if (stopped || logs.transfersDone() < 1 || !logs.idle()) return;
+        // Its fin once more after the end, as an instrument may send it: nothing more is
+        // said of a transfer already reported finished.
+        if (turnsAfter++ == 0) {
+            const std::uint8_t fin[] = {DataLogTransfer::FIN, 0};
+            instrument.multiplexer().channel(1).write(fin, sizeof fin);
+        } else if (turnsAfter > 3000) {
             stopped = true;
             instrument.stopLink();
         }
@@ -296,6 +303,9 @@ TEST_F(Xfer32Test, AFlightLogBecomesASignedIgcFile) {
         << text;
     EXPECT_NO_THROW(validateIGCFile(dir / name));
     EXPECT_NE(text.find("Flight Log Transfer %"), std::string::npos);
+    EXPECT_EQ(countOf(text, "Flight Log Transfer Finished"), 1) << text;
+    EXPECT_EQ(text.find("Complete..", text.find("Flight Log Transfer Finished")), std::string::npos)
+        << text;
     EXPECT_EQ(text.substr(text.size() - 41), "=== Link State: Link is Disconnected ===\n");
 }
 
@@ -343,7 +353,8 @@ TEST_P(NoisyLineTest, UploadDownloadAndFlightLogArriveByteForByte) {
     const double rate = GetParam().corruptRate;
     for (auto d : {memline::kAtoB, memline::kBtoA}) line.faults(d).corruptRate = rate;
     const std::string completed = "Database Transfer completed: code=";
-    const std::string logFinished = "Flight Log Transfer Finished";
+    // A log broken off by a restart is reported as such, then made again.
+    const std::string logFinished = "Flight Log Transfer Finished: Flight Log is saved";
     console.pressEscWhen([&, shown = std::streamoff(0), done = false]() mutable {
         if (out.tellp() != shown) {
             shown = out.tellp();

@@ -193,9 +193,14 @@ TEST_F(Xfer32Test, ACutOffDownloadLeavesNoUpdateFile) {
         }
         return cutAt != 0 && clock.elapsedMs() > cutAt + 3000;
     });
-    EXPECT_EQ(run({"-1"}), 0);
+    // The stop broke the download off: said so, and not a success.
+    EXPECT_EQ(run({"-1"}), 3);
     EXPECT_TRUE(partial) << "written under a temporary name while it comes";
     EXPECT_EQ(out.str().find("Saved the database"), std::string::npos);
+    EXPECT_NE(out.str().find(
+                  "XFER32: Stopped while the VK40's database was coming in: it was not saved.\n"),
+              std::string::npos)
+        << out.str();
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         left.push_back(entry.path().filename().string());

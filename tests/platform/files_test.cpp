@@ -248,3 +248,48 @@ TEST_F(FilesDir, PendingFileLeavesAFolderOfItsTemporaryNameAlone) {
     EXPECT_TRUE(fs::is_directory(dir / "x.NDB.part"));
     EXPECT_EQ(contentOf(dir / "x.NDB"), "xxxxxxx");
 }
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// A program killed by a signal while it writes leaves no temporary file; what it finished
+// and the old file stay. The signal then ends it as it would have.
+TEST_F(FilesDir, ASignalRemovesTheTemporaryFilesOfTheProgramItEnds) {
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(testing::Message() << "signal " << sig);
+        fs::remove(dir / "done.NDB");
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ready[0]);
+            platform::PendingFile done(pattern("done.NDB"));
+            std::ofstream(done.tempPath()) << "whole";
+            done.commit();
+            platform::PendingFile half(pattern("x.NDB"));
+            std::ofstream(half.tempPath()) << "half";
+            platform::PendingFile other(pattern("other.NDB"));
+            std::ofstream(other.tempPath()) << "half";
+            const char c1 = 'r';
+            (void)!::write(ready[1], &c1, 1);
+            for (;;) pause();
+        }
+        close(ready[1]);
+        char got = 0;
+        ASSERT_EQ(read(ready[0], &got, 1), 1);
+        ASSERT_TRUE(fs::exists(dir / "x.NDB.part"));
+        kill(child, sig);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        close(ready[0]);
+        EXPECT_FALSE(fs::exists(dir / "x.NDB.part"));
+        EXPECT_FALSE(fs::exists(dir / "other.NDB.part"));
+        EXPECT_EQ(contentOf(dir / "x.NDB"), "xxxxxxx");
+        EXPECT_EQ(contentOf(dir / "done.NDB"), "whole");
+    }
+}
+#endif

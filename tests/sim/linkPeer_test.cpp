@@ -356,4 +356,47 @@ TEST_F(LinkPeerTest, APcThatComesBackAfterTheLineFailedFindsTheTransferWhereItWa
     EXPECT_EQ(sim->takeEvents().find("new session"), std::string::npos);
 }
 
+// The PC starts the link afresh (after a silence, for an instrument that does not start
+// it): both sides count their frames anew, so a transfer under way is made again from its
+// start (the PC's half of it reset first), and what was finished is never made again.
+TEST_F(LinkPeerTest, AfterThePcStartsTheLinkAgainOnlyUnfinishedTransfersAreMadeAgain) {
+    for (const bool midDownload : {true, false}) {
+        SCOPED_TRACE(midDownload ? "started again in the middle of the download"
+                                 : "started again when all was done");
+        ScratchDir here;
+        testndb::writeNdb(here / "AREA.NDB", 12, 0);
+        testndb::writeNdb(here / "inst.ndb", 60, 0);
+        LinkPeer::Options o;
+        o.requestFile = 0;
+        o.sendNdb = here / "inst.ndb";
+        sim = std::make_unique<LinkPeer>(line.b(), clock, o);
+        pc = std::make_unique<memline::PcHost>(clock, here.path(), pcOut);
+        line.setRate(19200);
+        connect(19200);
+        if (midDownload)
+            ASSERT_TRUE(run(
+                [&] { return pc->completions.size() == 1 && pc->xfer.progress() >= 30; }, 60000));
+        else
+            ASSERT_TRUE(runTransfers(2, 60000));
+        pc->mux.clearAll();
+        pc->mux.link().stopLink();
+        pc->mux.link().startLink(line.a());
+        ASSERT_TRUE(runTransfers(2, 60000));
+        run([] { return false; }, 30000);
+        EXPECT_EQ(pc->completions.size(), 2u);
+        EXPECT_EQ(sim->transfersDone(), 2);
+        for (const auto& c : pc->completions) EXPECT_EQ(c.code, kFinComplete);
+        const std::vector<std::uint8_t> sent = testndb::parsedImage(here / "inst.ndb");
+        const std::vector<std::uint8_t> got = testndb::parsedImage(here / "Update01.NDB");
+        ASSERT_EQ(got.size(), 100u + 60 * 103);
+        EXPECT_EQ(0, std::memcmp(got.data() + 100, sent.data() + 100, 60 * 103));
+        EXPECT_FALSE(std::filesystem::exists(here / "Update02.NDB"));
+        EXPECT_FALSE(std::filesystem::exists(here / "Update01.NDB.part"));
+        const std::string events = sim->takeEvents();
+        EXPECT_EQ(events.find("broken off") != std::string::npos, midDownload) << events;
+        pc.reset();
+        sim.reset();
+    }
+}
+
 }  // namespace

@@ -14,6 +14,15 @@
 #               whole files are left
 #   esc         Esc pressed on the terminal while the search runs over a port that
 #               opens and never answers
+#   first_37    an instrument whose first frame after the link start carries 37: it is
+#               taken (the version is shown), not dropped as a repeat
+#   silent_ack  an instrument that only answers the PC's start falls silent for 25 s in
+#               the middle of its session: the PC starts the link again itself, and the
+#               instrument finishes what it had not (nothing twice)
+#   esc_download, sigterm_download, sigint_download
+#               Esc, or a signal, while the VK40's database comes in: no Update file, no
+#               temporary file, no line that says it was saved; after Esc a line that
+#               says it was not, and exit code 3
 #
 # Holds when xfer32 ends with the exit code and lines of the scenario and what arrived
 # on either side is what was sent. Waits are generous: a loaded machine is slow, never
@@ -94,6 +103,55 @@ paced)
     ;;
 esc)
     python3 "$here/esc_while_searching.py" "$xfer" >xfer.log 2>&1 || fail "Esc did not end it"
+    ;;
+first_37)
+    start_sim --link --seconds 120 --trace --first-sequence 37 --request 0 --save-image got.img --stop-link
+    (cd pc && timeout 150 "$xfer" "-p$(cat ../port)" </dev/null >../xfer.log 2>&1)
+    rc=$?
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    expect "VK40 Version 2.47"
+    expect "  Code 2: the transfer is complete; the VK40 has AREA.NDB now."
+    [ "$(tail -n 1 xfer.log)" = "=== Link State: Link is Disconnected ===" ] || fail "no stop at the end"
+    ;;
+silent_ack)
+    start_sim --link --seconds 150 --trace --wait-for-start --silent-after 8:25 --request 0 \
+        --send-ndb INST.NDB --save-image got.img --save-ndb got.ndb --stop-link
+    (cd pc && timeout 170 "$xfer" "-p$(cat ../port)" </dev/null >../xfer.log 2>&1)
+    rc=$?
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    grep -q "silent for 25 s" sim.log || fail "the instrument never fell silent"
+    [ "$(grep -c "=== Link State: Link is Active ===" xfer.log)" -ge 2 ] || fail "no second link"
+    [ "$(grep -c "Database Transfer completed: code=2, text=(none)" xfer.log)" = 2 ] ||
+        fail "not two transfers completed"
+    expect "Saved the database as ./Update01.NDB (250 points; its 2,000 map bytes stay on the VK40)"
+    "$probe" check . >check.log || { cat check.log; fail "what arrived differs from what was sent"; }
+    [ -z "$(ls pc | grep -v -e '^AREA.NDB$' -e '^Update01.NDB$')" ] || fail "files left: $(ls pc)"
+    ;;
+esc_download)
+    start_sim --link --seconds 150 --trace --pace --software-rate 19200 --send-ndb INST.NDB
+    (cd pc && python3 "$here/esc_mid_download.py" "$xfer" "$(cat ../port)" >../xfer.log 2>&1) ||
+        fail "Esc in the middle of the download"
+    expect "XFER32: Stopped while the VK40's database was coming in: it was not saved."
+    grep -q "Saved the database\|Database Transfer completed" xfer.log && fail "a completion claimed"
+    [ -z "$(ls pc | grep -v '^AREA.NDB$')" ] || fail "files left: $(ls pc)"
+    ;;
+sigterm_download | sigint_download)
+    signal=${scenario%%_*}
+    start_sim --link --seconds 150 --trace --pace --software-rate 19200 --send-ndb INST.NDB
+    (cd pc && exec "$xfer" "-p$(cat ../port)" </dev/null >../xfer.log 2>&1) &
+    xpid=$!
+    for _ in $(seq 1200); do
+        grep -q "^Database Transfer %[1-9]" xfer.log 2>/dev/null && break
+        sleep 0.1
+    done
+    grep -q "^Database Transfer %" xfer.log || { kill "$xpid"; fail "the download did not start"; }
+    ls pc | grep -q '\.part$' || { kill "$xpid"; fail "no temporary file while receiving"; }
+    kill -"${signal^^}" "$xpid"
+    wait "$xpid"
+    rc=$?
+    [ "$rc" -gt 128 ] || fail "exit code $rc after SIG${signal^^}"
+    grep -q "Saved the database\|Database Transfer completed" xfer.log && fail "a completion claimed"
+    [ -z "$(ls pc | grep -v '^AREA.NDB$')" ] || fail "files left: $(ls pc)"
     ;;
 *)
     echo "unknown scenario $scenario"
