@@ -221,6 +221,21 @@ void FirmwareLoader::leaveReachable(serial& port) {
 }
 
 bool FirmwareLoader::load(serial& port, const HexImage& image, long fileSize) {
+    try {
+        return loadOn(port, image, fileSize);
+    } catch (const SerialLineLost& e) {
+        // Nothing reaches the instrument any more: no way back to its monitor to try.
+        say(strprintf("\nVK40LOAD:   Load failed, because: %s\n", e.what()));
+        say(prefixed(erased ? "The flash memory may hold an incomplete image: connect the VK40 "
+                              "again and run FLASH32 to load it.\n"
+                            : "The flash memory was not erased.\n"));
+        say("\n===========================\n\n");
+        ++errors;
+        return false;
+    }
+}
+
+bool FirmwareLoader::loadOn(serial& port, const HexImage& image, long fileSize) {
     identify(port);
     port.Drain(20);
     port << std::string("e 1200:0 0\r");

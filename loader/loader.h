@@ -65,6 +65,7 @@ class FirmwareLoader {
 
   private:
     void say(const std::string& text) { console.print(text); }
+    bool loadOn(serial& port, const HexImage& image, long fileSize);
     void loadSteps(serial& port, const HexImage& image, long fileSize);
     void identify(serial& port);
     // The erase; `stepStart` is when the step timer started, for "Erase took".
