@@ -57,7 +57,8 @@ class FirmwareLoader {
     // Has the monitor and then the port change to `rate`.
     void setMonitorRate(serial& port, long rate);
     // The whole loading over a connected port; true when no error was counted. The image
-    // was read and checked before (it is not used for signature only).
+    // was read and checked before (it is not used for signature only). A line that is
+    // lost (SerialLineLost) ends it at once with one "Load failed, because:" report.
     bool load(serial& port, const HexImage& image, long fileSize);
 
     // "VK40LOAD:  <label> %5.1f minutes" for the time since `startTicks`.
