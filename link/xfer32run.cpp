@@ -194,8 +194,10 @@ bool LinkProgram::waitForPort(const std::string& reason) {
     const std::string label = env.port.portLabel(index);
     dropTransfers();
     host->portLost();
-    out << "XFER32: Lost the connection to the VK40 on " << label << ": " << reason << ".\n"
-        << "XFER32: Waiting for " << label
+    // Windows' texts end with a full stop of their own.
+    const bool stopped = !reason.empty() && reason.back() == '.';
+    out << "XFER32: Lost the connection to the VK40 on " << label << ": " << reason
+        << (stopped ? "\n" : ".\n") << "XFER32: Waiting for " << label
         << " to come back (reconnect the cable or the USB adapter; Esc ends)...\n"
         << std::flush;
     const bool keyboard = env.console.hasKeyboard();

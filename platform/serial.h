@@ -79,7 +79,8 @@ class SerialOpenError : public SystemError {
 //   Windows  a call on the open handle fails with ERROR_BAD_COMMAND, ERROR_DEVICE_REMOVED,
 //            ERROR_GEN_FAILURE, ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED or
 //            ERROR_INVALID_HANDLE (what the drivers of USB adapters give once the
-//            adapter is pulled out).
+//            adapter is pulled out), or ERROR_NOT_READY (Wine, on a port whose
+//            pseudo-terminal has hung up).
 // Other failures stay plain SystemErrors.
 class LineLostError : public SystemError {
   public:

@@ -76,6 +76,8 @@ bool isLineLostCode(int code) {
         case ERROR_FILE_NOT_FOUND:
         case ERROR_ACCESS_DENIED:
         case ERROR_INVALID_HANDLE:
+        // Wine's answer on a port whose pseudo-terminal has hung up.
+        case ERROR_NOT_READY:
             return true;
         default:
             return false;
