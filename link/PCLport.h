@@ -64,4 +64,9 @@ class PCLhostPort : public PCLport {
     virtual std::string portLabel(std::int32_t portIndex) const;
     // Why the last open() failed, in words a user can act on ("" when not known).
     virtual std::string openFailure() const { return {}; }
+    // Why the line of the open port was lost, in the system's words ("" while it holds):
+    // the instrument's end hung up or the device went away (a USB adapter pulled out).
+    // The port is closed then and stays so, every operation doing nothing, until an
+    // open() succeeds again.
+    virtual std::string lineLost() const { return {}; }
 };

@@ -36,9 +36,13 @@ bool PCLportPC::open(std::int32_t index, std::uint32_t rate) {
     settings.stopBits = 2;
     try {
         device.configure(settings);
+    } catch (const platform::LineLostError& e) {
+        noteLost(e);
+        return false;
     } catch (const platform::SystemError&) {
         return false;
     }
+    lost.clear();
     connected = true;
     return true;
 }
@@ -86,6 +90,9 @@ bool PCLportPC::send(const std::uint8_t* bytes, std::uint32_t count) {
     try {
         if (device.write(bytes, count) == count) return true;
         code = kSendQueueFull;
+    } catch (const platform::LineLostError& e) {
+        noteLost(e);
+        return false;
     } catch (const platform::SystemError&) {
         code = kSendLineFault;
     }
@@ -98,6 +105,9 @@ void PCLportPC::waitForTXcomplete() {
     std::size_t waiting = 0;
     try {
         waiting = device.outputWaiting();
+    } catch (const platform::LineLostError& e) {
+        noteLost(e);
+        return;
     } catch (const platform::SystemError&) {
         return;  // the queue cannot be seen, so there is nothing to wait for
     }
@@ -108,6 +118,9 @@ void PCLportPC::waitForTXcomplete() {
         clock.sleep(1);
         try {
             waiting = device.outputWaiting();
+        } catch (const platform::LineLostError& e) {
+            noteLost(e);
+            return;
         } catch (const platform::SystemError&) {
             break;
         }
@@ -129,12 +142,15 @@ std::uint32_t PCLportPC::read(std::uint8_t* buffer, std::uint32_t count, std::ui
     const platform::WaitSource byteArrives = [this](std::uint32_t ms) {
         try {
             return device.waitReadable(ms);
+        } catch (const platform::LineLostError& e) {
+            noteLost(e);
+            return false;
         } catch (const platform::SystemError&) {
             return false;  // a line fault: no byte is coming
         }
     };
     std::uint32_t stored = 0;
-    while (stored < count) {
+    while (stored < count && connected) {
         const std::uint32_t start = clock.ticks();
         while (!takeByte(buffer[stored])) {
             // Unsigned difference: right across the wrap of the tick count.
@@ -150,6 +166,8 @@ void PCLportPC::purgeReceive() {
     if (!connected) return;
     try {
         device.purgeReceive();
+    } catch (const platform::LineLostError& e) {
+        noteLost(e);
     } catch (const platform::SystemError&) {
     }
 }
@@ -158,6 +176,8 @@ void PCLportPC::purgeTransmit() {
     if (!connected) return;
     try {
         device.purgeTransmit();
+    } catch (const platform::LineLostError& e) {
+        noteLost(e);
     } catch (const platform::SystemError&) {
     }
 }
@@ -192,6 +212,10 @@ bool PCLportPC::waitForInput(std::uint32_t timeoutMs, bool keys) {
     const platform::WaitSource input = [this, keys](std::uint32_t ms) {
         try {
             return device.waitReadableOrKey(ms, keys);
+        } catch (const platform::LineLostError& e) {
+            // The port is given back: the rest of the wait is for keys and time alone.
+            noteLost(e);
+            return device.waitReadableOrKey(ms, keys);
         } catch (const platform::SystemError&) {
             // A line fault: nothing is coming from the port, so the time passes.
             if (ms > 0) clock.sleep(ms);
@@ -220,6 +244,9 @@ void PCLportPC::releaseDevice() {
 bool PCLportPC::takeByte(std::uint8_t& byte) {
     try {
         return device.read(&byte, 1) == 1;
+    } catch (const platform::LineLostError& e) {
+        noteLost(e);
+        return false;
     } catch (const platform::SystemError&) {
         return false;  // a line fault reads as no byte; the link layer times out
     }
@@ -228,6 +255,16 @@ bool PCLportPC::takeByte(std::uint8_t& byte) {
 void PCLportPC::refreshLineStatus() {
     try {
         lineStatus = device.lineErrors();
+    } catch (const platform::LineLostError& e) {
+        noteLost(e);
     } catch (const platform::SystemError&) {
     }
+}
+
+// The device is given back at once: held, it would keep a returning adapter from getting
+// its old name, and every call on it would fail again.
+void PCLportPC::noteLost(const platform::LineLostError& e) {
+    if (lost.empty()) lost = e.osText();
+    connected = false;
+    releaseDevice();
 }

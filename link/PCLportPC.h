@@ -6,6 +6,10 @@
 // held index pauses one second instead, which gives the instrument time to notice the
 // line going quiet before the rate changes.
 //
+// A line that is lost (platform::LineLostError from any call) gives the device back at
+// once and is reported through lineLost(), not through the result of each call: the next
+// open() takes the device anew, by its name, and works once it has come back.
+//
 // Every open() sets the line to the requested rate, 8 data bits, no parity, 2 stop bits
 // and no flow control. Messages go to the stream given at construction (standard output
 // in the program); waits and pauses take their time from the given clock.
@@ -61,6 +65,7 @@ class PCLportPC : public PCLhostPort {
     // The device and the reason of the last failed open: "COM4 (/dev/ttyUSB3): no such
     // device".
     std::string openFailure() const override { return failure; }
+    std::string lineLost() const override { return lost; }
 
     // The 0-based index of the held device, -1 when none is held.
     std::int32_t heldPortIndex() const { return portIndex; }
@@ -70,6 +75,7 @@ class PCLportPC : public PCLhostPort {
     bool acquire(std::int32_t index);
     bool takeByte(std::uint8_t& byte);
     void refreshLineStatus();
+    void noteLost(const platform::LineLostError& e);
 
     bool connected = false;
     std::int32_t portIndex = -1;
@@ -78,6 +84,7 @@ class PCLportPC : public PCLhostPort {
     platform::LineErrors lineStatus;
     std::string devicePath;  // nameDevice(); "" for the numbered ports
     std::string failure;
+    std::string lost;
     platform::Clock& clock;
     std::ostream& out;
 };

@@ -137,6 +137,20 @@ void HostLink::startAfresh() {
     mux.link().startLink(portRef);
 }
 
+void HostLink::portLost() {
+    mux.link().stopLink();
+    mux.clearAll();
+    portRef.close();
+    if (state != kSearching) state = kTryingToConnect;
+}
+
+void HostLink::portBack() {
+    if (state == kLinkDisconnected) return;
+    state = portIndex >= 0 ? kTryingToConnect : kSearching;
+    lastStartTime = clock.seconds() - kStartSentenceGapSeconds;
+    mux.link().startLink(portRef);
+}
+
 void HostLink::stop() {
     mux.link().stopLink();
     sendText(stopTrailer());

@@ -99,6 +99,13 @@ class HostLink {
     std::int32_t port() const { return portIndex; }
     std::uint32_t nmeaRate() const { return nmeaBaud; }
 
+    // The port's line was lost (PCLhostPort::lineLost()): the link is down, what waited in
+    // the channels is dropped, and the port stays closed until portBack().
+    void portLost();
+    // The port could be opened again: back to "Trying to Connect", the link started as at
+    // the first start and the start sentence due at once.
+    void portBack();
+
     // How long the program's loop may wait for input before its next turn: 0 while the
     // last turns still changed something (a frame came or went, a message was queued or
     // taken), else until the next timer of the link or the next start sentence is due, at

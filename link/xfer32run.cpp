@@ -27,6 +27,10 @@ constexpr int kEscape = 27;
 constexpr int kFileErrorExit = 2;
 // Stopped (Esc) while a transfer was under way: what it carried is not whole anywhere.
 constexpr int kCutOffExit = 3;
+// The connection to the instrument was lost and the user ended the wait for it.
+constexpr int kLineLostExit = 3;
+// While the port is gone: how long the keyboard is waited on between tries to open it.
+constexpr std::uint32_t kReopenEveryMs = 1000;
 // Windows announces a function key with 0 and a cursor or editing key with 0xE0, each
 // followed by the key's code.
 constexpr int kFunctionKeyPrefix = 0;
@@ -53,6 +57,8 @@ class LinkProgram {
     bool stopRequested() const { return stop; }
     // After a stop: says which transfer the stop broke off, if any; true when one was.
     bool reportCutOff();
+    // Whether the run ended while it waited for a lost port to come back.
+    bool endedOnLostLine() const { return lostEnd; }
     // Loads the log file named on the command line; false after the reason and "Load
     // Error".
     bool loadLog(const Xfer32Options& options);
@@ -60,6 +66,8 @@ class LinkProgram {
   private:
     void listFiles();
     void readKeys();
+    bool waitForPort(const std::string& reason);
+    void dropTransfers();
     void showState();
     void showVersion();
     void showDiagnostics();
@@ -92,6 +100,7 @@ class LinkProgram {
     std::optional<HostLink> host;
 
     bool stop = false;
+    bool lostEnd = false;
     bool versionShown = false;
     bool wantsHeaderV1 = false;
     bool listSent = false;
@@ -160,6 +169,12 @@ void LinkProgram::run() {
     for (;;) {
         readKeys();
         if (!host->timeSlice(stop)) break;
+        const std::string lost = env.port.lineLost();
+        // A port that fails while the search tries it is only one that did not answer.
+        if (!lost.empty() && host->port() >= 0 && !waitForPort(lost)) {
+            lostEnd = true;
+            break;
+        }
         showState();
         showVersion();
         showDiagnostics();
@@ -173,6 +188,52 @@ void LinkProgram::run() {
         }
     }
     out.flush();
+}
+
+// The port hung up or went away (the instrument's cable or a USB adapter pulled out):
+// said once, then the port is tried again by its name every second or so, the keyboard
+// waited on meanwhile, until it opens or the user stops. False when the user stopped.
+bool LinkProgram::waitForPort(const std::string& reason) {
+    const std::int32_t index = host->port();
+    const std::string label = env.port.portLabel(index);
+    dropTransfers();
+    host->portLost();
+    // Windows' texts end with a full stop of their own.
+    const bool stopped = !reason.empty() && reason.back() == '.';
+    out << "XFER32: Lost the connection to the VK40 on " << label << ": " << reason
+        << (stopped ? "\n" : ".\n") << "XFER32: Waiting for " << label
+        << " to come back (reconnect the cable or the USB adapter; Esc ends)...\n"
+        << std::flush;
+    const bool keyboard = env.console.hasKeyboard();
+    for (;;) {
+        readKeys();
+        if (stop) {
+            out << "XFER32: The connection to the VK40 was lost; nothing more was "
+                   "transferred.\n";
+            return false;
+        }
+        if (env.port.open(index, HostLink::kLinkRate)) break;
+        env.port.waitForInput(kReopenEveryMs, keyboard);
+    }
+    out << "XFER32: " << label << " is back: connecting to the VK40 again.\n";
+    host->portBack();
+    return true;
+}
+
+// A transfer cut off by the lost line is given up on this side: a log or database being
+// received is dropped unsaved, and the instrument starts anew what it still wants.
+void LinkProgram::dropTransfers() {
+    if (logTransfer.state() != DataLogTransfer::IDLE)
+        out << "XFER32: The flight log transfer was cut off; nothing of it was saved.\n";
+    if (dbTransfer.state() != DBxfer::kIdle)
+        out << "XFER32: The database transfer was cut off; nothing of it was saved.\n";
+    logTransfer.reset();
+    dbTransfer.reset();
+    shownLogDirection = DataLogTransfer::IDLE;
+    shownDbDirection = DBxfer::kIdle;
+    lastLogProgress = 0;
+    lastDbProgress = 0;
+    listSent = false;
 }
 
 void LinkProgram::readKeys() {
@@ -338,6 +399,7 @@ int runSession(const std::vector<std::string>& args, Xfer32Env& env) {
         program = std::make_unique<LinkProgram>(env, options);
         if (!program->loadLog(options)) return kFileErrorExit;
         program->run();
+        if (program->endedOnLostLine()) return kLineLostExit;
         return program->stopRequested() && program->reportCutOff() ? kCutOffExit : 0;
     } catch (const std::bad_alloc&) {
         throw;

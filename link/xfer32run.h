@@ -7,9 +7,15 @@
 // most until the link's next timer falls due, so an idle link costs next to no
 // processor time while answers still come at once.
 //
+// A port that hangs up or goes away is said once ("Lost the connection to the VK40 on
+// ..."), a transfer under way is dropped unsaved, and the program waits on the keyboard,
+// trying the port again by its name about once a second; once it opens, the link is
+// taken up again from "Trying to Connect".
+//
 // Exit codes: 0 when the link ends or after the usage text; 2 when the log file named
-// with -i or -b cannot be loaded (one line says why, then "Load Error"); -1 when no port
-// can be used (after "Press any key to exit...").
+// with -i or -b cannot be loaded (one line says why, then "Load Error"); 3 when the
+// connection was lost and the user ended the wait for it; -1 when no port can be used
+// (after "Press any key to exit...").
 #pragma once
 
 #include <iosfwd>

@@ -14,6 +14,8 @@ template <typename Call>
 auto onDevice(Call call) -> decltype(call()) {
     try {
         return call();
+    } catch (const platform::LineLostError& e) {
+        throw SerialLineError(e.code(), e.osText(), 0, true);
     } catch (const platform::SystemError& e) {
         throw SerialLineError(e.code(), e.osText());
     }
@@ -63,6 +65,8 @@ class ComPortLine : public SerialLine {
                 if (k == 0 && !device.waitWritable(kWriteStallMs))
                     throw SerialLineError(0, "the line takes no more bytes", done);
             }
+        } catch (const platform::LineLostError& e) {
+            throw SerialLineError(e.code(), e.osText(), done, true);
         } catch (const platform::SystemError& e) {
             throw SerialLineError(e.code(), e.osText(), done);
         }

@@ -128,7 +128,7 @@ class PortSearch {
     // Returns the exit code when the run ends here, or kLoaded / kNotLoaded.
     int run(const HexImage& image, long fileSize);
 
-    static constexpr int kLoaded = 0x10000, kNotLoaded = 0x10001;
+    static constexpr int kLoaded = 0x10000, kNotLoaded = 0x10001, kNoAnswer = 0x10002;
 
   private:
     std::string label(int portIndex) const {
@@ -149,10 +149,13 @@ class PortSearch {
         for (int i = 0; i < 10 && !loader.escapePressed(); ++i) services.serial.clock.sleep(100);
     }
 
+    int tryPort(serial& port, int portIndex, const HexImage& image, long fileSize);
+
     const LoaderSettings& settings;
     Flash32Services& services;
     FirmwareLoader& loader;
     std::string shown[kPortCount];
+    bool waitingForPort = false;  // a fixed port's line was lost: it is waited for
 };
 
 int PortSearch::run(const HexImage& image, long fileSize) {
@@ -163,7 +166,7 @@ int PortSearch::run(const HexImage& image, long fileSize) {
         const int portIndex = settings.autoSearch ? next : settings.fixedPort;
         serial port(services.serial, portIndex, 19200, pcs_NO_PARITY, 8, 2, 0, settings.debugLog);
         if (!port.usable()) {
-            if (!settings.autoSearch) {
+            if (!settings.autoSearch && !waitingForPort) {
                 console.print("\nVK40LOAD:  Error - Can't open " + label(portIndex) + ": " +
                               port.OpenFailure() + "\n");
                 return pressAnyKey(services.serial, -1);
@@ -171,16 +174,8 @@ int PortSearch::run(const HexImage& image, long fileSize) {
             show(portIndex, port.OpenFailure());
         } else {
             anyOpened = true;
-            if (settings.ignoreErrors) port.IgnoreErrors();
-            if (loader.findMonitor(port)) {
-                console.print(strprintf("VK40LOAD:  Connected to the VK40 on %s (%s UART)\n",
-                                        settings.devicePath.empty()
-                                            ? strprintf("COM%d", portIndex + 1).c_str()
-                                            : settings.devicePath.c_str(),
-                                        "Unknown"));
-                return loader.load(port, image, fileSize) ? kLoaded : kNotLoaded;
-            }
-            show(portIndex, "no answer");
+            const int result = tryPort(port, portIndex, image, fileSize);
+            if (result != kNoAnswer) return result;
         }
         if (loader.escapePressed()) return kNotLoaded;
         next = (next + 1) % kPortCount;
@@ -195,6 +190,39 @@ int PortSearch::run(const HexImage& image, long fileSize) {
         if (!anyOpened) pause();
         anyOpened = false;
     }
+}
+
+// Looks for the monitor on an opened port and loads there when it answers: the exit
+// code, kLoaded or kNotLoaded then, else kNoAnswer. A fixed port whose line is lost here
+// is said once and then waited for, the search going on round by round until it opens
+// and answers again (or Escape).
+int PortSearch::tryPort(serial& port, int portIndex, const HexImage& image, long fileSize) {
+    LoaderConsole& console = services.serial.console;
+    try {
+        if (waitingForPort) {
+            console.print("VK40LOAD:  " + label(portIndex) + " is back.\n");
+            waitingForPort = false;
+        }
+        if (settings.ignoreErrors) port.IgnoreErrors();
+        if (loader.findMonitor(port)) {
+            console.print(strprintf("VK40LOAD:  Connected to the VK40 on %s (%s UART)\n",
+                                    settings.devicePath.empty()
+                                        ? strprintf("COM%d", portIndex + 1).c_str()
+                                        : settings.devicePath.c_str(),
+                                    "Unknown"));
+            return loader.load(port, image, fileSize) ? kLoaded : kNotLoaded;
+        }
+        show(portIndex, "no answer");
+    } catch (const SerialLineLost& e) {
+        if (settings.autoSearch) {
+            show(portIndex, "the line hung up");
+        } else {
+            console.print(std::string("VK40LOAD:  ") + e.what() + "\n" +
+                          "VK40LOAD:  Waiting for it to come back (press Esc to end)...\n");
+            waitingForPort = true;
+        }
+    }
+    return kNoAnswer;
 }
 
 // Why the image file gives no image to load, in one line after "VK40LOAD:  "; "" when

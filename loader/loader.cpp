@@ -422,7 +422,30 @@ bool FirmwareLoader::leaveReachable(serial& port) {
     return reached;
 }
 
+void FirmwareLoader::warnDatabasesLost() {
+    say(prefixed("WARNING: the navigation databases in the VK40 (its waypoints and airspace) were "
+                 "erased.\n") +
+        prefixed("Load them again with XFER32 once the VK40 software runs again.\n"));
+}
+
 bool FirmwareLoader::load(serial& port, const HexImage& image, long fileSize) {
+    try {
+        return loadOn(port, image, fileSize);
+    } catch (const SerialLineLost& e) {
+        // Nothing reaches the instrument any more: no way back to its monitor to try.
+        say(strprintf("\nVK40LOAD:   Load failed, because: %s\n", e.what()));
+        say(prefixed(stage != Stage::kUntouched
+                         ? "The flash memory may hold an incomplete image: connect the VK40 "
+                           "again and run FLASH32 to load it.\n"
+                         : "The flash memory was not erased.\n"));
+        if (databasesLost) warnDatabasesLost();
+        say("\n===========================\n\n");
+        ++errors;
+        return false;
+    }
+}
+
+bool FirmwareLoader::loadOn(serial& port, const HexImage& image, long fileSize) {
     try {
         loadSteps(port, image, fileSize);
     } catch (const LoadFailure& e) {
@@ -436,11 +459,7 @@ bool FirmwareLoader::load(serial& port, const HexImage& image, long fileSize) {
     } else {
         setMonitorRate(port, 19200);
     }
-    if (databasesLost)
-        say(prefixed(
-                "WARNING: the navigation databases in the VK40 (its waypoints and airspace) were "
-                "erased.\n") +
-            prefixed("Load them again with XFER32 once the VK40 software runs again.\n"));
+    if (databasesLost) warnDatabasesLost();
     if (errors) say("\n===========================\n\n");
     return errors == 0;
 }

@@ -64,7 +64,8 @@ class FirmwareLoader {
     // of the rate command was not the command sent (it is then in `echo`, if given).
     bool setMonitorRate(serial& port, long rate, std::string* echo = nullptr);
     // The whole loading over a connected port; true when no error was counted. The image
-    // was read and checked before (it is not used for signature only).
+    // was read and checked before (it is not used for signature only). A line that is
+    // lost (SerialLineLost) ends it at once with one "Load failed, because:" report.
     bool load(serial& port, const HexImage& image, long fileSize);
 
     // "VK40LOAD:  <label> %5.1f minutes" for the time since `startTicks`.
@@ -75,6 +76,8 @@ class FirmwareLoader {
     enum class Stage { kUntouched, kErased, kLoaded, kSigned };
 
     void say(const std::string& text) { console.print(text); }
+    bool loadOn(serial& port, const HexImage& image, long fileSize);
+    void warnDatabasesLost();
     // Types a command line and reads the reply up to the prompt; true when the monitor
     // echoed the line as it was sent.
     bool typed(serial& port, const std::string& command, std::string& reply, unsigned timeoutMs);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "n_assert.h"
+#include "serial.h"
 
 SerialLogFile::SerialLogFile(const std::string& path)
     : pending(path), file(std::fopen(pending.tempPath().c_str(), "wb")) {}
@@ -75,6 +76,8 @@ serial::serial(SerialServices& services, int Port, long baud, ParityT Parity, in
                int StopBits, int _UseModemControl, bool log)
     : baud(baud),
       label(services.devicePath.empty() ? strprintf("COM%d", Port + 1) : services.devicePath),
+      lostLabel(services.devicePath.empty() ? platform::SerialDevice::portLabel(Port)
+                                            : services.devicePath),
       logger(log ? services.runLog() : nullptr, label),
       console(services.console),
       clock(services.clock) {
@@ -119,6 +122,11 @@ serial::serial(SerialServices& services, int Port, long baud, ParityT Parity, in
 serial::~serial() = default;
 
 void serial::report(const std::string& operation, const SerialLineError& e) {
+    if (e.lineLost()) {
+        // Every call would fail the same way from now on: one message, and the load ends.
+        unusable = true;
+        throw SerialLineLost("Lost the connection to the VK40 on " + lostLabel + ": " + e.what());
+    }
     console.print(strprintf("Winbloze Serial %s Error in %s:\n... Error(%d) %s\n", label.c_str(),
                             operation.c_str(), e.code(), e.what()));
 }

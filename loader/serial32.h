@@ -10,7 +10,9 @@
 // traffic in the ".part" file.
 //
 // Every failed system call is reported on the console ("Winbloze Serial COM%d Error in
-// ...") and the operation returns its neutral value; nothing is thrown for line trouble.
+// ...") and the operation returns its neutral value; nothing is thrown for line trouble,
+// except for a line that is gone (hung up, or its device removed): that is not reported
+// call by call but thrown once as SerialLineLost, and the port does nothing after it.
 // While the port is unusable (it could not be opened and set up) every operation does
 // nothing. Constructor arguments out of range end the program through navASSERTfail.
 // Waits take their time from the clock: pauses are its sleeps, and waiting for input is
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "clock.h"
@@ -28,6 +31,13 @@
 #include "serialline.h"
 
 enum ParityT { pcs_NO_PARITY, pcs_ODD_PARITY, pcs_EVEN_PARITY };
+
+// The port's line is gone. what() is "Lost the connection to the VK40 on <port>: <the
+// system's reason>".
+class SerialLineLost : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
 
 // The traffic log file of a run.
 class SerialLogFile {
@@ -155,7 +165,8 @@ class serial {
     std::unique_ptr<SerialLine> handle;
     SerialLineState dcb;
     long baud;
-    std::string label;  // "COM<port + 1>", or the device path
+    std::string label;      // "COM<port + 1>", or the device path
+    std::string lostLabel;  // the same with the device: "COM2 (/dev/ttyUSB1)"
     SerialLogger logger;
     LoaderConsole& console;
     platform::Clock& clock;

@@ -9,15 +9,18 @@
 // A failed system call on the line: its code and the system's message text.
 class SerialLineError : public std::runtime_error {
   public:
-    SerialLineError(int code, const std::string& text, std::size_t done = 0)
-        : std::runtime_error(text), code_(code), done_(done) {}
+    SerialLineError(int code, const std::string& text, std::size_t done = 0, bool lost = false)
+        : std::runtime_error(text), code_(code), done_(done), lost_(lost) {}
     int code() const { return code_; }
     // Bytes transferred before the failure (writes).
     std::size_t done() const { return done_; }
+    // The line is gone (hung up, or the device removed): nothing more will pass on it.
+    bool lineLost() const { return lost_; }
 
   private:
     int code_;
     std::size_t done_;
+    bool lost_;
 };
 
 // Framing and error mode of the line; no parity, no flow control, no modem lines.

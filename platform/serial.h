@@ -25,9 +25,9 @@
 //
 // Failures of the system throw platform::SystemError with the system's code and text;
 // a device that cannot be opened throws its subclass SerialOpenError, which also says why
-// in words a user can act on. On a device that is not open every operation does nothing:
-// reads and counts give 0, waits give false at once, lineErrors() gives no errors.
-// Single-threaded use only.
+// in words a user can act on. A line that is gone throws the subclass LineLostError. On a device
+// that is not open every operation does nothing: reads and counts give 0, waits give false at once,
+// lineErrors() gives no errors. Single-threaded use only.
 #pragma once
 
 #include <cstddef>
@@ -69,6 +69,26 @@ class SerialOpenError : public SystemError {
     std::string device_;
     std::string reason_;
 };
+
+// The line is gone: the far end hung up (the instrument's side of a pseudo-terminal
+// closed) or the device went away (a USB adapter pulled out). Nothing will come from it
+// again until it is opened anew, so waits throw this at once instead of timing out.
+// Thrown by read, write, the waits, the queue counts and the purges when
+//   POSIX    poll() reports POLLHUP, POLLERR or POLLNVAL on the port, or a call fails with
+//            EIO, ENXIO or ENODEV;
+//   Windows  a call on the open handle fails with ERROR_BAD_COMMAND, ERROR_DEVICE_REMOVED,
+//            ERROR_GEN_FAILURE, ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED or
+//            ERROR_INVALID_HANDLE (what the drivers of USB adapters give once the
+//            adapter is pulled out), or ERROR_NOT_READY (Wine, on a port whose
+//            pseudo-terminal has hung up).
+// Other failures stay plain SystemErrors.
+class LineLostError : public SystemError {
+  public:
+    using SystemError::SystemError;
+};
+
+// Whether a failure code of a call on an open port means the line is gone (see above).
+bool isLineLostCode(int code);
 
 enum class Parity { kNone, kOdd, kEven };
 
@@ -139,7 +159,8 @@ class SerialDevice {
 
     // Blocks until bytes have arrived or timeoutMs milliseconds have passed; true when
     // bytes wait to be read. With 0 it only looks. A line that has hung up (the far end
-    // of a pseudo-terminal closed) waits out the time-out and gives false.
+    // of a pseudo-terminal closed) throws LineLostError at once; bytes that came before
+    // the hang-up are still given first.
     bool waitReadable(uint32_t timeoutMs);
     // The same, and with `keys` also until a key press waits on the console (standard input
     // being a terminal or console): the wait of a program that serves a port and the

@@ -51,16 +51,39 @@ bool rateCode(uint32_t baud, speed_t& code) {
     return false;
 }
 
+// The failure of the last call on the port: LineLostError when it says the line is gone.
+[[noreturn]] void portFailure(const std::string& context) {
+    const int code = errno;
+    if (isLineLostCode(code)) throw LineLostError(context, code, errorText(code));
+    throw systemError(context, code);
+}
+
+// poll() flags of a port that will give nothing more: the far end hung up, or the
+// device is gone.
+constexpr short kGoneEvents = POLLHUP | POLLERR | POLLNVAL;
+
+[[noreturn]] void lineHungUp(const std::string& context) {
+    throw LineLostError(context, EIO, "the line hung up");
+}
+
+// Whether poll() flags say the line is gone. A terminal that has hung up also calls
+// itself readable, and its reads give nothing: bytes that came before the hang-up still
+// count, a readable line without any does not.
+bool lineGone(int fd, short revents) {
+    if (!(revents & kGoneEvents)) return false;
+    int waiting = 0;
+    return !(revents & POLLIN) || ioctl(fd, FIONREAD, &waiting) != 0 || waiting <= 0;
+}
+
 void applySettings(int fd, const LineSettings& settings, const std::string& context) {
     termios t;
-    if (tcgetattr(fd, &t) != 0) throw systemError(context);
+    if (tcgetattr(fd, &t) != 0) portFailure(context);
     setLineTermios(settings, t, context);
-    if (tcsetattr(fd, TCSANOW, &t) != 0) throw systemError(context);
+    if (tcsetattr(fd, TCSANOW, &t) != 0) portFailure(context);
 }
 
 // Waits up to timeoutMs for the events; false on a time-out. A line that has hung up
-// would report itself at once on every call: it waits out the time-out instead, since
-// nothing is going to come.
+// would report itself at once on every call: that is thrown, not waited for.
 bool pollFor(int fd, short events, uint32_t timeoutMs, const std::string& context) {
     const uint32_t start = tickCountMs();
     for (;;) {
@@ -71,9 +94,9 @@ bool pollFor(int fd, short events, uint32_t timeoutMs, const std::string& contex
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw systemError(context);
         if (n == 0) return false;
+        if (lineGone(fd, p.revents)) lineHungUp(context);
         if (p.revents & events) return true;
-        sleepMs(static_cast<uint32_t>(left));
-        return false;
+        lineHungUp(context);
     }
 }
 
@@ -85,6 +108,10 @@ void setModemLine(int fd, int line, bool raised, const char* context) {
 }
 
 }  // namespace
+
+bool isLineLostCode(int code) {
+    return code == EIO || code == ENXIO || code == ENODEV;
+}
 
 void setLineTermios(const LineSettings& settings, termios& t, const std::string& context) {
     speed_t speed;
@@ -210,7 +237,7 @@ size_t SerialDevice::read(void* buffer, size_t maxBytes) {
         if (n >= 0) return static_cast<size_t>(n);
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
-        throw systemError("read " + name_);
+        portFailure("read " + name_);
     }
 }
 
@@ -227,7 +254,7 @@ size_t SerialDevice::write(const void* bytes, size_t count) {
         } else if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
             break;
         } else {
-            throw systemError("write " + name_);
+            portFailure("write " + name_);
         }
     }
     return done;
@@ -241,7 +268,8 @@ bool SerialDevice::waitReadable(uint32_t timeoutMs) {
 bool SerialDevice::waitReadableOrKey(uint32_t timeoutMs, bool keys) {
     pollfd p[2];
     nfds_t n = 0;
-    if (isOpen()) p[n++] = pollfd{impl_->fd, POLLIN, 0};
+    const bool port = isOpen();
+    if (port) p[n++] = pollfd{impl_->fd, POLLIN, 0};
     if (keys && isatty(STDIN_FILENO)) p[n++] = pollfd{STDIN_FILENO, POLLIN, 0};
     const uint32_t start = tickCountMs();
     for (;;) {
@@ -253,10 +281,11 @@ bool SerialDevice::waitReadableOrKey(uint32_t timeoutMs, bool keys) {
         if (ready < 0) throw systemError("wait " + name_);
         if (n == 0 && left > 0) sleepMs(static_cast<uint32_t>(left));
         if (ready == 0) return false;
+        if (port && lineGone(impl_->fd, p[0].revents)) lineHungUp("wait " + name_);
         for (nfds_t i = 0; i < n; ++i)
             if (p[i].revents & POLLIN) return true;
-        // A line or terminal that has hung up reports itself at once on every call:
-        // nothing is coming, so the time is waited out.
+        // A terminal that has hung up reports itself at once on every call: no key is
+        // coming, so the time is waited out.
         sleepMs(static_cast<uint32_t>(left));
         return false;
     }
@@ -270,23 +299,23 @@ bool SerialDevice::waitWritable(uint32_t timeoutMs) {
 size_t SerialDevice::inputWaiting() {
     if (!isOpen()) return 0;
     int n = 0;
-    if (ioctl(impl_->fd, FIONREAD, &n) != 0) throw systemError("input queue " + name_);
+    if (ioctl(impl_->fd, FIONREAD, &n) != 0) portFailure("input queue " + name_);
     return n > 0 ? static_cast<size_t>(n) : 0;
 }
 
 size_t SerialDevice::outputWaiting() {
     if (!isOpen()) return 0;
     int n = 0;
-    if (ioctl(impl_->fd, TIOCOUTQ, &n) != 0) throw systemError("output queue " + name_);
+    if (ioctl(impl_->fd, TIOCOUTQ, &n) != 0) portFailure("output queue " + name_);
     return n > 0 ? static_cast<size_t>(n) : 0;
 }
 
 void SerialDevice::purgeReceive() {
-    if (isOpen() && tcflush(impl_->fd, TCIFLUSH) != 0) throw systemError("purge input " + name_);
+    if (isOpen() && tcflush(impl_->fd, TCIFLUSH) != 0) portFailure("purge input " + name_);
 }
 
 void SerialDevice::purgeTransmit() {
-    if (isOpen() && tcflush(impl_->fd, TCOFLUSH) != 0) throw systemError("purge output " + name_);
+    if (isOpen() && tcflush(impl_->fd, TCOFLUSH) != 0) portFailure("purge output " + name_);
 }
 
 void SerialDevice::setDTR(bool raised) {

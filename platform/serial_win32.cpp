@@ -13,6 +13,14 @@ namespace {
 constexpr DWORD kReceiveQueue = 4096;
 constexpr DWORD kTransmitQueue = 2048;
 
+// The failure of the last call on an open port: LineLostError when it says the device is
+// gone.
+[[noreturn]] void portFailure(const std::string& context) {
+    const int code = static_cast<int>(GetLastError());
+    if (isLineLostCode(code)) throw LineLostError(context, code, errorText(code));
+    throw systemError(context, code);
+}
+
 // Ports held by this process. Windows itself refuses a second open of a COM port, but
 // Wine lets it through; the port must stay exclusive to one SerialDevice either way.
 std::set<int> s_heldPorts;
@@ -59,6 +67,22 @@ bool consoleKeyWaiting(HANDLE console) {
 }
 
 }  // namespace
+
+bool isLineLostCode(int code) {
+    switch (code) {
+        case ERROR_BAD_COMMAND:
+        case ERROR_DEVICE_REMOVED:
+        case ERROR_GEN_FAILURE:
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_ACCESS_DENIED:
+        case ERROR_INVALID_HANDLE:
+        // Wine's answer on a port whose pseudo-terminal has hung up.
+        case ERROR_NOT_READY:
+            return true;
+        default:
+            return false;
+    }
+}
 
 std::vector<std::string> serialPortTable(const std::string&, const std::string&) {
     return {};
@@ -163,7 +187,7 @@ bool SerialDevice::Impl::issueWrite(const unsigned char* bytes, DWORD length) {
 COMSTAT SerialDevice::Impl::status(const std::string& context) {
     DWORD flags = 0;
     COMSTAT stat{};
-    if (!ClearCommError(handle, &flags, &stat)) throw systemError(context);
+    if (!ClearCommError(handle, &flags, &stat)) portFailure(context);
     if (flags & CE_OVERRUN) errors.overrun = true;
     if (flags & CE_FRAME) errors.framing = true;
     if (flags & CE_RXPARITY) errors.parity = true;
@@ -180,7 +204,7 @@ void applySettings(HANDLE handle, const LineSettings& settings, bool dtr, bool r
         throw systemError(context, ERROR_INVALID_PARAMETER);
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
-    if (!GetCommState(handle, &dcb)) throw systemError(context);
+    if (!GetCommState(handle, &dcb)) portFailure(context);
     dcb.BaudRate = settings.baud;
     dcb.fBinary = TRUE;
     dcb.fParity = settings.parity != Parity::kNone;
@@ -200,7 +224,7 @@ void applySettings(HANDLE handle, const LineSettings& settings, bool dtr, bool r
                  : settings.parity == Parity::kEven ? EVENPARITY
                                                     : NOPARITY;
     dcb.StopBits = settings.stopBits == 2 ? TWOSTOPBITS : ONESTOPBIT;
-    if (!SetCommState(handle, &dcb)) throw systemError(context);
+    if (!SetCommState(handle, &dcb)) portFailure(context);
 }
 
 }  // namespace
@@ -321,11 +345,11 @@ size_t SerialDevice::read(void* buffer, size_t maxBytes) {
     ResetEvent(d.readOverlapped.hEvent);
     if (!ReadFile(d.handle, buffer, want, nullptr, &d.readOverlapped) &&
         GetLastError() != ERROR_IO_PENDING)
-        throw systemError(context);
+        portFailure(context);
     if (WaitForSingleObject(d.readOverlapped.hEvent, 1000) != WAIT_OBJECT_0) CancelIo(d.handle);
     if (!GetOverlappedResult(d.handle, &d.readOverlapped, &got, TRUE) &&
         GetLastError() != ERROR_OPERATION_ABORTED)
-        throw systemError(context);
+        portFailure(context);
     return got;
 }
 
@@ -342,8 +366,7 @@ size_t SerialDevice::write(const void* bytes, size_t count) {
         size_t piece = d.ring.size() - end;
         if (piece > take - done) piece = take - done;
         std::memcpy(&d.ring[end], source + done, piece);
-        if (!d.issueWrite(&d.ring[end], static_cast<DWORD>(piece)))
-            throw systemError("write " + name_);
+        if (!d.issueWrite(&d.ring[end], static_cast<DWORD>(piece))) portFailure("write " + name_);
         done += piece;
     }
     return done;
@@ -390,7 +413,7 @@ bool SerialDevice::waitReadableOrKey(uint32_t timeoutMs, bool keys) {
     if (d.status(context).cbInQue > 0) return true;
     if (timeoutMs == 0) return false;
     if (!d.rxMaskSet) {
-        if (!SetCommMask(d.handle, EV_RXCHAR)) throw systemError(context);
+        if (!SetCommMask(d.handle, EV_RXCHAR)) portFailure(context);
         d.rxMaskSet = true;
     }
     const DWORD start = GetTickCount();
@@ -404,7 +427,7 @@ bool SerialDevice::waitReadableOrKey(uint32_t timeoutMs, bool keys) {
             } else if (GetLastError() == ERROR_IO_PENDING) {
                 d.waitPending = true;
             } else {
-                throw systemError(context);
+                portFailure(context);
             }
         }
         // A byte that came after the first look but before the wait was set up may have
@@ -418,8 +441,12 @@ bool SerialDevice::waitReadableOrKey(uint32_t timeoutMs, bool keys) {
             WaitForMultipleObjects(console != nullptr ? 2 : 1, handles, FALSE, timeoutMs - spent);
         if (woke == WAIT_OBJECT_0) {
             DWORD unused = 0;
-            GetOverlappedResult(d.handle, &d.waitOverlapped, &unused, FALSE);
             d.waitPending = false;
+            // A wait the driver ended with a failure: a device that went away ends every
+            // new wait at once the same way, so the failure is reported, not waited on.
+            if (!GetOverlappedResult(d.handle, &d.waitOverlapped, &unused, FALSE) &&
+                GetLastError() != ERROR_OPERATION_ABORTED)
+                portFailure(context);
         } else if (woke == WAIT_OBJECT_0 + 1 && consoleKeyWaiting(console)) {
             return true;
         }
@@ -442,13 +469,13 @@ bool SerialDevice::waitWritable(uint32_t timeoutMs) {
 
 void SerialDevice::purgeReceive() {
     if (isOpen() && !PurgeComm(impl_->handle, PURGE_RXABORT | PURGE_RXCLEAR))
-        throw systemError("purge input " + name_);
+        portFailure("purge input " + name_);
 }
 
 void SerialDevice::purgeTransmit() {
     if (!isOpen()) return;
     if (!PurgeComm(impl_->handle, PURGE_TXABORT | PURGE_TXCLEAR))
-        throw systemError("purge output " + name_);
+        portFailure("purge output " + name_);
     impl_->releaseAll();
 }
 

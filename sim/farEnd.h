@@ -14,7 +14,9 @@ class SimFarEnd {
     virtual void write(const std::string& bytes) = 0;
     // The bit rate the PC's port is set to; 0 when this end cannot see it.
     virtual long pcRate() = 0;
-    // Waits up to `ms` milliseconds for bytes from the PC.
+    // Waits up to `ms` milliseconds for bytes from the PC. A line that has gone away (a
+    // COM port whose adapter was pulled out) is waited for without spinning and taken
+    // again once it is back; what is written meanwhile is lost, as on a cut cable.
     virtual void wait(unsigned ms) = 0;
     // Where the PC finds this line: a device path, or "COM<n>".
     virtual std::string name() const = 0;

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -296,3 +297,34 @@ TEST_F(PCLportPty, ADeviceNamedByPathAndWhyAnOpenFailed) {
 }
 
 }  // namespace
+
+// The far end goes away mid-session: the port says so through lineLost() (not through
+// every call), gives the device back, and takes it again by its name once a new far end
+// stands behind that name.
+TEST(PCLportHangUp, LostLineIsReportedGivenBackAndTakenAgainByName) {
+    auto far = std::make_unique<PtyPair>();
+    setenv("VK40_COM4", far->slavePath().c_str(), 1);
+    ManualClock clock;
+    std::ostringstream out;
+    PCLportPC port{clock, out};
+    ASSERT_TRUE(port.open(3, 19200));
+    EXPECT_EQ(port.lineLost(), "");
+    far.reset();
+
+    std::uint8_t buffer[4];
+    EXPECT_EQ(port.read(buffer, sizeof buffer, 5000), 0u);
+    EXPECT_NE(port.lineLost(), "");
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_EQ(port.heldPortIndex(), -1);
+    // Nothing is said per call: the program says it once.
+    EXPECT_FALSE(port.send(buffer, 1));
+    EXPECT_EQ(out.str(), "");
+
+    far = std::make_unique<PtyPair>();
+    setenv("VK40_COM4", far->slavePath().c_str(), 1);
+    ASSERT_TRUE(port.open(3, 19200));
+    EXPECT_EQ(port.lineLost(), "");
+    ASSERT_TRUE(port.send(reinterpret_cast<const std::uint8_t*>("ok"), 2));
+    EXPECT_EQ(far->readFor(2, 2000), "ok");
+    unsetenv("VK40_COM4");
+}

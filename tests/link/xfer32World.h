@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -37,7 +38,9 @@ class PeerPorts : public PCLhostPort {
     bool open(std::int32_t index, std::uint32_t baud) override {
         opened.push_back(index);
         isUp = false;
+        if (gone && index == instrument) return false;
         if (index != instrument && !(othersSilent && index >= 0 && index < 8)) return false;
+        lost.clear();
         if (index == held) pump(1000);
         held = index;
         if (index != instrument) return isUp = true;
@@ -48,6 +51,7 @@ class PeerPorts : public PCLhostPort {
     void printLineErrors() override {}
     bool sendByte(std::uint8_t byte) override { return send(&byte, 1); }
     bool send(const std::uint8_t* bytes, std::uint32_t count) override {
+        hangUpWhenDue();
         if (!isUp) return false;
         return held != instrument || end.send(bytes, count);
     }
@@ -57,7 +61,10 @@ class PeerPorts : public PCLhostPort {
     void purgeTransmit() override {
         if (onLine()) end.purgeTransmit();
     }
-    bool getByte(std::uint8_t& byte) override { return onLine() && end.getByte(byte); }
+    bool getByte(std::uint8_t& byte) override {
+        hangUpWhenDue();
+        return onLine() && end.getByte(byte);
+    }
     std::uint32_t read(std::uint8_t* buffer, std::uint32_t count) override {
         std::uint32_t n = 0;
         while (n < count && getByte(buffer[n])) ++n;
@@ -87,6 +94,7 @@ class PeerPorts : public PCLhostPort {
         }
     }
     void nameDevice(const std::string&) override {}
+    std::string lineLost() const override { return lost; }
 
     // Moves time on, the instrument running every millisecond.
     void pump(std::uint32_t ms) {
@@ -99,9 +107,26 @@ class PeerPorts : public PCLhostPort {
     unsigned waits = 0;
     // Ends a wait when a scripted key falls due.
     std::function<bool()> keyDue;
+    // The instrument's line hangs up (a pulled cable) once this holds: its port closes with
+    // lineLost() said, and cannot be opened while `gone` stays set.
+    std::function<bool()> hangUpWhen;
+    bool gone = false;
+    std::uint64_t goneAtMs = 0;
+    std::size_t opensBeforeGone = 0;
 
   private:
     bool onLine() const { return isUp && held == instrument; }
+    void hangUpWhenDue() {
+        if (!gone && hangUpWhen && hangUpWhen()) {
+            gone = true;
+            goneAtMs = clock.elapsedMs();
+            opensBeforeGone = opened.size();
+        }
+        if (gone && onLine()) {
+            lost = "the line hung up";
+            isUp = false;
+        }
+    }
 
     platform::ManualClock& clock;
     memline::MemoryLine::End& end;
@@ -110,6 +135,7 @@ class PeerPorts : public PCLhostPort {
     bool othersSilent;
     std::int32_t held = -1;
     bool isUp = false;
+    std::string lost;
 };
 
 // Keys pressed at given times of the clock; no keyboard when there are none.

@@ -185,6 +185,38 @@ TEST_F(Xfer32Test, EscWhileSearchingEndsAtOnce) {
     EXPECT_LT(clock.elapsedMs(), 5000u) << "the search of one port at most";
 }
 
+// The instrument's line hangs up in the middle of its database: said once, nothing of the
+// database saved, the port tried again about once a second (not in a busy loop), and Esc
+// ends the wait with exit code 3.
+TEST_F(Xfer32Test, ALineThatHangsUpIsSaidOnceAndWaitedForUntilEsc) {
+    testndb::writeNdb(dir / "inst.txt", 400, 1500);
+    LinkPeer::Options o;
+    o.nmeaRate = 19200;
+    o.sendNdb = dir / "inst.txt";
+    world(2, o, true);
+    line.setRate(19200);
+    ports->hangUpWhen = [this] {
+        return out.str().find("Database Transfer %") != std::string::npos;
+    };
+    console.pressEscWhen(
+        [this] { return ports->gone && clock.elapsedMs() > ports->goneAtMs + 10000; });
+    EXPECT_EQ(run({"-3"}), 3);
+    const std::string text = out.str();
+    EXPECT_EQ(countOf(text, "XFER32: Lost the connection to the VK40 on COM3: the line hung up.\n"),
+              1)
+        << text;
+    EXPECT_NE(text.find("XFER32: The database transfer was cut off; nothing of it was saved.\n"),
+              std::string::npos);
+    EXPECT_NE(
+        text.find("XFER32: The connection to the VK40 was lost; nothing more was transferred.\n"),
+        std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir / "Update01.NDB"));
+    // Ten seconds of waiting: about ten tries to open the port.
+    const std::size_t tries = ports->opened.size() - ports->opensBeforeGone;
+    EXPECT_GE(tries, 8u);
+    EXPECT_LE(tries, 13u);
+}
+
 // Upload, download and the instrument's stop through the program, with bytes changed both
 // ways on a line at 19200 bit/s: the files arrive byte for byte. (One byte in a hundred
 // changed: NoisyLineTest below.)

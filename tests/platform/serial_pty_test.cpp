@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -393,4 +394,42 @@ TEST_F(SerialPty, ReopenAfterCloseTalksAgain) {
     device.open(kPort);
     ASSERT_EQ(device.write("ok", 2), 2u);
     EXPECT_EQ(pty.readFor(2, 2000), "ok");
+}
+
+// The instrument's side goes away (a killed simulator, a pulled adapter): every wait and
+// write says so at once instead of timing out, again on every later call, so that no
+// caller's loop can turn on a wait that returns without waiting.
+TEST(SerialPtyHangUp, EveryWaitAndWriteThrowsLineLostAtOnce) {
+    struct Case {
+        const char* name;
+        void (*call)(SerialDevice&);
+    };
+    static const Case kCases[] = {
+        {"waitReadable", [](SerialDevice& d) { d.waitReadable(10000); }},
+        {"waitReadableOrKey", [](SerialDevice& d) { d.waitReadableOrKey(10000, true); }},
+        {"waitWritable", [](SerialDevice& d) { d.waitWritable(10000); }},
+        {"write", [](SerialDevice& d) { d.write("x", 1); }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto far = std::make_unique<PtyPair>();
+        SerialDevice device;
+        device.openDevice(far->slavePath());
+        far.reset();
+        for (int call = 0; call < 2; ++call) {
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_THROW(c.call(device), platform::LineLostError);
+            // The time-out is ten seconds: half of it would be a wait that was waited out.
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        }
+    }
+}
+
+TEST(SerialPtyHangUp, OtherFailuresAreNotALostLine) {
+    EXPECT_TRUE(platform::isLineLostCode(EIO));
+    EXPECT_TRUE(platform::isLineLostCode(ENXIO));
+    EXPECT_TRUE(platform::isLineLostCode(ENODEV));
+    EXPECT_FALSE(platform::isLineLostCode(EAGAIN));
+    EXPECT_FALSE(platform::isLineLostCode(EINVAL));
+    EXPECT_FALSE(platform::isLineLostCode(EBUSY));
 }

@@ -20,8 +20,12 @@
 #   then      after a failure: "reload" (a clean load must give the exact flash),
 #             "reach" (flash32 -Z must find the instrument), "untouched" (no erase was
 #             asked for)
-#   action    optional: "escape-after TEXT" (Escape is pressed once TEXT is shown) or
-#             "kill-after TEXT" (flash32 is killed then), with a terminal on its input
+#   action    optional: "escape-after TEXT" (Escape is pressed once TEXT is shown),
+#             "kill-after TEXT" (flash32 is killed then) or "hang-up-after TEXT" (vk40sim
+#             is killed then, as a pulled cable: the failure must be reported once, no
+#             per-call serial errors, and flash32 must take under 0.3 s of processor
+#             time in 5 s of waiting at "Press any key"; a new vk40sim is started for
+#             the next run), with a terminal on its input
 set -u
 sim=$1 prog=$2 imagetool=$3 cases=$4 name=$5
 here=$(cd "$(dirname "$0")" && pwd)
@@ -89,6 +93,8 @@ flash32_with_keys() {
     if [ "$what" = escape-after ]; then
         # In a subshell: a flash32 that is gone already must not take this script along.
         (printf '\033' >&3) 2>/dev/null
+    elif [ "$what" = hang-up-after ]; then
+        hang_up "$(pgrep -P "$pid")" "$out"
     else
         # script runs flash32 as its only child.
         kill -KILL "$(pgrep -P "$pid")"
@@ -97,6 +103,31 @@ flash32_with_keys() {
     local rc=$?
     exec 3>&-
     return $rc
+}
+# hang_up PID OUT: kills vk40sim, checks flash32's report and its processor time while
+# it waits for the key that ends it, then presses that key.
+hang_up() {
+    local pid=$1 out=$2
+    kill -KILL "$simpid" && wait "$simpid" 2>/dev/null
+    simpid=""
+    for _ in $(seq 400); do grep -q "Press any key" "$out" && break; sleep 0.05; done
+    grep -q "Press any key" "$out" || fail "flash32 did not end the load"
+    local hz before after
+    hz=$(getconf CLK_TCK)
+    before=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+    sleep 5
+    after=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+    awk -v t=$((after - before)) -v hz="$hz" 'BEGIN { exit !(t / hz < 0.3) }' ||
+        fail "flash32 took $(((after - before) * 1000 / hz)) ms of processor time in 5 s"
+    [ "$(grep -c "Load failed" "$out")" = 1 ] || fail "the failure was not reported once"
+    grep -q "Winbloze Serial" "$out" && fail "serial errors reported call by call"
+    (printf 'x' >&3) 2>/dev/null
+    rm -f "$tmp/port"
+    "$sim" --pty "$tmp/port" --seconds 300 --trace --flash-out "$tmp/flash.bin" \
+        --pace --reply-delay 5 --erase-ms 100 2>"$tmp/sim.log" &
+    simpid=$!
+    for _ in $(seq 1200); do [ -f "$tmp/port" ] && break; sleep 0.05; done
+    VK40_COM2=$(cat "$tmp/port")
 }
 stop_sim() {
     [ -n "$simpid" ] || return 0
