@@ -10,8 +10,8 @@
 #   sim         vk40sim's options besides --link --pace --trace (the transfer)
 #   kill-after  vk40sim is killed once xfer32 shows this text
 #   then        "reconnect": a new simulator is started behind the same symbolic link;
-#               xfer32 must say the port is back, take the link up again and end with
-#               exit 0 when that instrument stops the link.
+#               xfer32 must say the port is back, take the link up again, and end
+#               with exit 0 on Escape once the link is active (no transfer under way).
 #               "escape": Escape on xfer32's terminal must end it with exit 3 and a line
 #               that says the connection was lost.
 # Every row checks that the loss is said once, that no Update or IGC file is left, and
@@ -82,10 +82,16 @@ left=$(cd pc && ls | grep -iE '^update|\.igc$')
 
 case $then in
 reconnect)
-    start_sim --link --seconds 120 --stop-link
+    start_sim --link --seconds 120 --trace
     ln -sfn "$(cat port)" com2
-    for _ in $(seq 1200); do kill -0 "$scriptpid" 2>/dev/null || break; sleep 0.05; done
-    kill -0 "$scriptpid" 2>/dev/null && fail "xfer32 did not end after the new instrument stopped"
+    for _ in $(seq 1200); do
+        [ "$(grep -c "=== Link State: Link is Active ===" xfer.log)" = 2 ] && break
+        sleep 0.05
+    done
+    # Esc with no transfer under way is an ordinary end.
+    printf '\033' >&3
+    for _ in $(seq 600); do kill -0 "$scriptpid" 2>/dev/null || break; sleep 0.05; done
+    kill -0 "$scriptpid" 2>/dev/null && fail "xfer32 did not end on Esc after it reconnected"
     wait "$scriptpid"
     rc=$?
     [ "$rc" = 0 ] || fail "exit code $rc, expected 0"
