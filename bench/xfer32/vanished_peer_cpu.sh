@@ -11,29 +11,25 @@
 set -eu
 build=${1:-build/native} seconds=${2:-60}
 bin=$(cd "$build/bin" && pwd)
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/xfer32gone.XXXXXX")
+sim=$bin/vk40sim
+fail() { echo "$*"; exit 1; }
+. "$(cd "$(dirname "$0")/../.." && pwd)/tests/support/sim_session.sh"
 pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-cd "$tmp"
-for n in 1 2 3 4 5 6 7 8; do export "VK40_COM$n=$tmp/no-such-port-$n"; done
-"$bin/vk40sim" --pty port --link --seconds $((seconds + 60)) 2>sim.log &
-sim=$!
-pids+=($sim)
-for _ in $(seq 200); do [ -f port ] && break; sleep 0.05; done
+sim_session_begin xfer32gone
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; sim_session_end' EXIT
+start_sim --link --seconds $((seconds + 60))
 export VK40_COM1="$(cat port)"
 mkfifo keys
 script -qfec "exec $(printf '%q' "$bin/xfer32") -1" /dev/null <keys >xfer.log 2>&1 &
 pids+=($!)
+script=$!
 exec 3>keys
 for _ in $(seq 600); do grep -q "Link is Active" xfer.log && break; sleep 0.05; done
 grep -q "Link is Active" xfer.log || { cat xfer.log; echo "the link did not come up"; exit 1; }
-xfer=$(pgrep -P "${pids[1]}")
-kill -KILL "$sim"
-wait "$sim" 2>/dev/null || true
+xfer=$(pgrep -P "$script")
+kill -KILL "$simpid"
+wait "$simpid" 2>/dev/null || true
+simpid=""
 for _ in $(seq 200); do grep -q "Lost the connection" xfer.log && break; sleep 0.05; done
 grep -q "Lost the connection" xfer.log || { cat xfer.log; echo "the loss was not said"; exit 1; }
 ticks() { awk '{ print $14 + $15 }' "/proc/$xfer/stat"; }
