@@ -64,7 +64,10 @@ xpid=$(pgrep -P "$scriptpid")
 kill -KILL "$simpid"
 wait "$simpid" 2>/dev/null
 simpid=""
-rm -f port
+# The port's name goes with it, as a USB adapter's does when it is pulled: the next
+# pseudo-terminal often gets the same number, and xfer32 must not find it before the
+# new simulator has set it up.
+rm -f port com2
 wait_for "Lost the connection to the VK40 on COM2" 200
 
 # utime + stime, in clock ticks.
@@ -83,7 +86,7 @@ left=$(cd pc && ls | grep -iE '^update|\.igc$')
 case $then in
 reconnect)
     start_sim --link --seconds 120 --trace
-    ln -sfn "$(cat port)" com2
+    ln -s "$(cat port)" com2
     for _ in $(seq 1200); do
         [ "$(grep -c "=== Link State: Link is Active ===" xfer.log)" = 2 ] && break
         sleep 0.05
