@@ -93,6 +93,11 @@ bool HostLink::timeSlice(bool stopRequested) {
             break;
         case kTryingToConnect:
             sendStartSentence();
+            // An instrument that started the link before but does not do so again after
+            // a silence still answers a start: the PC sends its own.
+            if (mux.link().linkState() == LinkDown &&
+                clock.seconds() - silenceRestartTime >= kPeerRestartWaitSeconds)
+                startAfresh();
             mux.link().timesSlice();
             if (mux.link().linkState() == LinkUp) {
                 out << "VK40 PClink is active on " << portRef.portLabel(portIndex) << ".\n";
@@ -119,8 +124,9 @@ void HostLink::activeSlice() {
         link.stopLink();
         state = kTryingToConnect;
         // An instrument that started the link itself before does so again and resumes
-        // what was under way, frames included: the PC waits for it. One that only ever
-        // answered the PC's start is started again, as at the first start.
+        // what was under way, frames included: the PC waits for it a while. One that only
+        // ever answered the PC's start is started again at once, as at the first start.
+        silenceRestartTime = clock.seconds();
         if (link.peerStarts() == 0) startAfresh();
     } else {
         mux.timeSlice();
