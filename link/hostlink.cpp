@@ -93,11 +93,6 @@ bool HostLink::timeSlice(bool stopRequested) {
             break;
         case kTryingToConnect:
             sendStartSentence();
-            // An instrument that started the link before but does not do so again after
-            // a silence still answers a start: the PC sends its own.
-            if (mux.link().linkState() == LinkDown &&
-                clock.seconds() - silenceRestartTime >= kPeerRestartWaitSeconds)
-                startAfresh();
             mux.link().timesSlice();
             if (mux.link().linkState() == LinkUp) {
                 out << "VK40 PClink is active on " << portRef.portLabel(portIndex) << ".\n";
@@ -124,9 +119,8 @@ void HostLink::activeSlice() {
         link.stopLink();
         state = kTryingToConnect;
         // An instrument that started the link itself before does so again and resumes
-        // what was under way, frames included: the PC waits for it a while. One that only
-        // ever answered the PC's start is started again at once, as at the first start.
-        silenceRestartTime = clock.seconds();
+        // what was under way, frames included: the PC waits for it. One that only ever
+        // answered the PC's start is started again, as at the first start.
         if (link.peerStarts() == 0) startAfresh();
     } else {
         mux.timeSlice();

@@ -66,9 +66,6 @@ class HostLink {
     static constexpr std::uint32_t kReplyByteMs = 750;
     static constexpr std::uint32_t kReplyMax = 100;
     static constexpr std::int64_t kStartSentenceGapSeconds = 4;
-    // After a silence, how long an instrument that started the link before is given to
-    // start it again before the PC starts it (the instrument repeats its start every 2 s).
-    static constexpr std::int64_t kPeerRestartWaitSeconds = 10;
     // The program's loop wakes at least this often while it waits for input.
     static constexpr std::uint32_t kMaxIdleWaitMs = 1000;
 
@@ -142,7 +139,6 @@ class HostLink {
     bool anyPortOpened = false;
     std::uint32_t searchRounds = 0;  // rounds of all eight ports finished
     std::int64_t lastStartTime = 0;
-    std::int64_t silenceRestartTime = 0;  // when the link was stopped after a silence
     std::uint32_t startSentences = 0;
 
     std::uint64_t lastStamp = 0;

@@ -321,40 +321,32 @@ TEST_F(HostLinkTest, IdleWaitNeverPassesTheNextTimer) {
     EXPECT_EQ(host->idleWaitMs(), 0u);
 }
 
-// Every kind of instrument comes back: one that starts the link itself, one that only
-// answers the PC's start, which the PC must send again by itself, and one that started
-// the link at first but after the silence only answers.
+// Either kind of instrument comes back: one that starts the link itself, and one that
+// only answers the PC's start, which the PC must send again by itself.
 TEST_F(HostLinkTest, TwentySecondsOfSilenceRestartTheLink) {
-    struct Kind {
-        const char* name;
-        bool startsAtFirst, startsAfterTheSilence;
-    } kinds[] = {{"the instrument only answers the PC's start", false, false},
-                 {"the instrument starts the link", true, true},
-                 {"the instrument starts the link, after the silence no more", true, false}};
     // (The multiplexer, and with it the count of starts the instrument sent, lasts the test.)
-    for (const Kind& kind : kinds) {
-        SCOPED_TRACE(kind.name);
+    for (const bool instrumentStarts : {false, true}) {
+        SCOPED_TRACE(instrumentStarts ? "the instrument starts the link"
+                                      : "the instrument only answers the PC's start");
         make(-1, 4800);
         texts.clear();
-        instrument->startsLink = kind.startsAtFirst;
+        instrument->startsLink = instrumentStarts;
         ports->slots[0].kind = FakeComPorts::kInstrument;
         ASSERT_TRUE(runToActive());
         instrument->cut = true;
-        instrument->startsLink = kind.startsAfterTheSilence;
         const std::uint64_t cutAt = clock.elapsedMs();
         ASSERT_TRUE(runUntil([&] { return !host->linkActive(); }, 30000));
         EXPECT_EQ(host->currentState(), HostLink::kTryingToConnect);
         EXPECT_GE(clock.elapsedMs() - cutAt, 20000u);
         EXPECT_LE(clock.elapsedMs() - cutAt, 21100u);
-        // An instrument that started the link is waited for a while, so that it resumes;
-        // for one that never did, the PC starts afresh at once as at the first start, its
-        // start every 2 s.
-        EXPECT_EQ(mux.link().linkState(), kind.startsAtFirst ? LinkDown : LinkStarting);
+        // An instrument that starts the link is waited for, so that it resumes; for one
+        // that never did, the PC starts afresh as at the first start, its start every 2 s.
+        const PCLlinkStateT waiting = instrumentStarts ? LinkDown : LinkStarting;
+        EXPECT_EQ(mux.link().linkState(), waiting);
         const int turnsBefore = serviceTurns;
         runUntil([] { return false; }, 30000);
         EXPECT_EQ(serviceTurns, turnsBefore) << "no channel service runs without the link";
-        // The wait is over: the PC starts the link itself.
-        EXPECT_EQ(mux.link().linkState(), LinkStarting);
+        EXPECT_EQ(mux.link().linkState(), waiting);
         instrument->cut = false;
         ASSERT_TRUE(runToActive());
         EXPECT_THAT(texts, ElementsAre("Trying to Connect", "Link is Active", "Trying to Connect",
@@ -367,22 +359,6 @@ TEST_F(HostLinkTest, TwentySecondsOfSilenceRestartTheLink) {
         instrument->multiplexer().channel(2).out().append(message, sizeof message);
         ASSERT_TRUE(runUntil([&] { return !mux.channel(2).in().isEmpty(); }, 5000));
     }
-}
-
-// A self-starting instrument that comes back within the wait resumes the link it had,
-// without the PC starting one afresh.
-TEST_F(HostLinkTest, AnInstrumentThatStartsTheLinkIsWaitedForAfterASilence) {
-    make(-1, 4800);
-    instrument->startsLink = true;
-    ports->slots[0].kind = FakeComPorts::kInstrument;
-    ASSERT_TRUE(runToActive());
-    instrument->cut = true;
-    ASSERT_TRUE(runUntil([&] { return !host->linkActive(); }, 30000));
-    runUntil([] { return false; }, 5000);
-    EXPECT_EQ(mux.link().linkState(), LinkDown);
-    instrument->cut = false;
-    ASSERT_TRUE(runToActive());
-    EXPECT_EQ(mux.link().linkState(), LinkUp);
 }
 
 TEST_F(HostLinkTest, InstrumentStoppingTheLinkEndsIt) {
