@@ -69,6 +69,7 @@ struct Waypoint {
     std::string runwayLength;     // as written, unit included ("800m", "0.5nm"), or empty
     std::string frequency;        // MHz as written ("123.500"), or empty
     std::string description;      // CUP's description, GPX's desc or cmt
+    std::string icao;             // the airfield's ICAO identifier where the file gives one
     std::size_t line = 0;         // where the point began in its file (1-based), 0: unknown
 };
 
