@@ -25,10 +25,10 @@ constexpr int kVersionMinor = 10;
 constexpr int kEscape = 27;
 // A log file named with -i or -b that cannot be loaded.
 constexpr int kFileErrorExit = 2;
-// Stopped (Esc) while a transfer was under way: what it carried is not whole anywhere.
+// The run ended with work left undone: stopped (Esc) while a transfer was under way, so
+// that what it carried is not whole anywhere, or the connection to the instrument was lost
+// and the user ended the wait for it.
 constexpr int kCutOffExit = 3;
-// The connection to the instrument was lost and the user ended the wait for it.
-constexpr int kLineLostExit = 3;
 // While the port is gone: how long the keyboard is waited on between tries to open it.
 constexpr std::uint32_t kReopenEveryMs = 1000;
 // Windows announces a function key with 0 and a cursor or editing key with 0xE0, each
@@ -399,8 +399,9 @@ int runSession(const std::vector<std::string>& args, Xfer32Env& env) {
         program = std::make_unique<LinkProgram>(env, options);
         if (!program->loadLog(options)) return kFileErrorExit;
         program->run();
-        if (program->endedOnLostLine()) return kLineLostExit;
-        return program->stopRequested() && program->reportCutOff() ? kCutOffExit : 0;
+        const bool cutOff = program->endedOnLostLine() ||
+                            (program->stopRequested() && program->reportCutOff());
+        return cutOff ? kCutOffExit : 0;
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const HostLinkError& e) {

@@ -9,44 +9,39 @@
 #   bench/flash32/vanished_peer_cpu.sh [BUILD_DIR] [SECONDS]   (default build/native; build
 #                                               flash32, vk40sim and flashImage first)
 # Linux only (/proc, pseudo-terminals). Target: under 1 % of one core.
-set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-build=$(cd "${1:-$root/build/native}" && pwd)
+set -eu
+root=$(cd "$(dirname "$0")/../.." && pwd)
+bin=$(cd "${1:-$root/build/native}/bin" && pwd)
 seconds=${2:-30}
-work=$(mktemp -d "${TMPDIR:-/tmp}/flash32-gone.XXXXXX")
+sim=$bin/vk40sim
+fail() { echo "$*"; exit 1; }
+. "$root/tests/support/sim_session.sh"
 pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-cd "$work"
-"$build/bin/flashImage" make 4096 1 >IMAGE.HEX
-"$build/bin/vk40sim" --pty port --seconds $((seconds + 120)) --no-monitor 2>/dev/null &
-sim=$!
-pids+=($sim)
-for _ in $(seq 200); do [ -f port ] && break; sleep 0.05; done
-for n in 1 3 4 5 6 7 8; do export "VK40_COM$n=/nonexistent/no-such-port-$n"; done
+sim_session_begin flash32gone
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; sim_session_end' EXIT
+"$bin/flashImage" make 4096 1 >IMAGE.HEX
+start_sim --seconds $((seconds + 120)) --no-monitor
 VK40_COM2=$(cat port)
 export VK40_COM2
 mkfifo keys
-script -qfec "exec $(printf '%q' "$build/bin/flash32") -2 IMAGE.HEX" /dev/null <keys >out.txt 2>&1 &
-pids+=($!)
+script -qfec "exec $(printf '%q' "$bin/flash32") -2 IMAGE.HEX" /dev/null <keys >out.txt 2>&1 &
+script=$!
+pids+=($script)
 exec 3>keys
 for _ in $(seq 600); do grep -q "Attempting to Connect" out.txt && break; sleep 0.05; done
 sleep 2
-pid=$(pgrep -P "${pids[1]}")
-kill -KILL "$sim"
-wait "$sim" 2>/dev/null || true
+pid=$(pgrep -P "$script")
+kill -KILL "$simpid"
+wait "$simpid" 2>/dev/null || true
+simpid=""
 for _ in $(seq 600); do grep -q "Waiting for it to come back" out.txt && break; sleep 0.05; done
-grep -q "Waiting for it to come back" out.txt || { cat out.txt; echo "the loss was not said"; exit 1; }
+grep -q "Waiting for it to come back" out.txt || { cat out.txt; fail "the loss was not said"; }
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 hz=$(getconf CLK_TCK)
 before=$(cpu_ticks "$pid")
 sleep "$seconds"
 after=$(cpu_ticks "$pid")
-kill -0 "$pid" || { echo "flash32 ended early"; cat out.txt; exit 1; }
+kill -0 "$pid" || { cat out.txt; fail "flash32 ended early"; }
 awk -v t=$((after - before)) -v hz="$hz" -v s="$seconds" 'BEGIN {
     printf "flash32 waiting for a vanished instrument: %.2f s of processor time in %d s = %.2f %% of one core\n",
            t / hz, s, 100 * t / hz / s

@@ -9,31 +9,24 @@
 set -eu
 build=${1:-build/native} seconds=${2:-60}
 bin=$(cd "$build/bin" && pwd)
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/xfer32idle.XXXXXX")
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-cd "$tmp"
-for n in 1 2 3 4 5 6 7 8; do export "VK40_COM$n=$tmp/no-such-port-$n"; done
-"$bin/vk40sim" --pty port --link --seconds $((seconds + 60)) 2>sim.log &
-pids+=($!)
-for _ in $(seq 200); do [ -f port ] && break; sleep 0.05; done
+sim=$bin/vk40sim
+fail() { echo "$*"; exit 1; }
+. "$(cd "$(dirname "$0")/../.." && pwd)/tests/support/sim_session.sh"
+xfer=""
+sim_session_begin xfer32idle
+trap '[ -n "$xfer" ] && kill "$xfer" 2>/dev/null; sim_session_end' EXIT
+start_sim --link --seconds $((seconds + 60))
 export VK40_COM1="$(cat port)"
 "$bin/xfer32" -1 </dev/null >xfer.log 2>&1 &
 xfer=$!
-pids+=($xfer)
 for _ in $(seq 600); do grep -q "Link is Active" xfer.log && break; sleep 0.05; done
-grep -q "Link is Active" xfer.log || { cat xfer.log; echo "the link did not come up"; exit 1; }
+grep -q "Link is Active" xfer.log || { cat xfer.log; fail "the link did not come up"; }
 ticks() { awk '{ print $14 + $15 }' "/proc/$xfer/stat"; }
 hz=$(getconf CLK_TCK)
 before=$(ticks)
 sleep "$seconds"
 after=$(ticks)
-grep -q "Link is Active" xfer.log
-kill -0 "$xfer" || { echo "xfer32 ended early"; exit 1; }
+kill -0 "$xfer" || fail "xfer32 ended early"
 awk -v t=$((after - before)) -v hz="$hz" -v s="$seconds" 'BEGIN {
     printf "xfer32 idle with the link up: %.2f s of processor time in %d s = %.2f %% of one core\n",
            t / hz, s, 100 * t / hz / s }'
