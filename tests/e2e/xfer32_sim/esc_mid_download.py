@@ -9,57 +9,20 @@ seconds with exit code 3, without asking for another key. The screen goes to sta
 output.
 """
 import os
-import pty
-import select
-import subprocess
 import sys
-import time
+
+from terminal import Terminal, fail
 
 xfer, port = sys.argv[1], sys.argv[2]
-term_master, term_slave = pty.openpty()
-run = subprocess.Popen([xfer, '-p' + port], stdin=term_slave, stdout=term_slave,
-                       stderr=term_slave, start_new_session=True)
-os.close(term_slave)
-screen = b''
-
-
-def read_for(seconds, until=None):
-    global screen
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if until is not None and until in screen:
-            return True
-        ready, _, _ = select.select([term_master], [], [], 0.1)
-        if ready:
-            try:
-                screen += os.read(term_master, 4096)
-            except OSError:
-                return False
-    return until is not None and until in screen
-
-
+term = Terminal([xfer, '-p' + port])
 try:
-    if not read_for(90, b'Database Transfer %'):
-        sys.stdout.write(screen.decode(errors='replace'))
-        print('the download did not start')
-        sys.exit(1)
+    if not term.read_for(90, b'Database Transfer %'):
+        sys.stdout.write(term.screen.decode(errors='replace'))
+        fail('the download did not start')
     if not any(name.endswith('.part') for name in os.listdir('.')):
-        print('no temporary file while receiving')
-        sys.exit(1)
-    os.write(term_master, b'\x1b')
-    try:
-        rc = run.wait(timeout=30)
-    except subprocess.TimeoutExpired:
-        print('still running after Esc')
-        sys.exit(1)
-    read_for(0.5)
-    sys.stdout.write(screen.decode(errors='replace').replace('\r\n', '\n'))
+        fail('no temporary file while receiving')
+    rc = term.end_after_esc()
     if rc != 3:
-        print('exit code %d' % rc)
-        sys.exit(1)
-    if b'Press any key' in screen:
-        print('asked for a key after the stop')
-        sys.exit(1)
+        fail('exit code %d' % rc)
 finally:
-    if run.poll() is None:
-        run.kill()
+    term.close()

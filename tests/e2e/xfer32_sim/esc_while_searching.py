@@ -8,11 +8,11 @@ of the key, without asking for another key.
 """
 import os
 import pty
-import select
-import subprocess
 import sys
 import time
 import tty
+
+from terminal import Terminal, fail
 
 xfer = sys.argv[1]
 # The silent device: a pseudo-terminal whose other end nobody reads or writes.
@@ -21,47 +21,13 @@ tty.setraw(dev_slave)
 env = dict(os.environ)
 for n in range(1, 9):
     env['VK40_COM%d' % n] = os.ttyname(dev_slave)
-term_master, term_slave = pty.openpty()
-run = subprocess.Popen([xfer], stdin=term_slave, stdout=term_slave, stderr=term_slave,
-                       env=env, start_new_session=True)
-os.close(term_slave)
-screen = b''
-
-
-def read_for(seconds, until=None):
-    global screen
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if until is not None and until in screen:
-            return True
-        ready, _, _ = select.select([term_master], [], [], 0.1)
-        if ready:
-            try:
-                screen += os.read(term_master, 4096)
-            except OSError:
-                return False
-    return until is not None and until in screen
-
-
+term = Terminal([xfer], env)
 try:
-    if not read_for(60, b'=== Link State: Searching ==='):
-        print('no "Searching"')
-        sys.exit(1)
+    if not term.read_for(60, b'=== Link State: Searching ==='):
+        fail('no "Searching"')
     time.sleep(0.5)
-    os.write(term_master, b'\x1b')
-    try:
-        rc = run.wait(timeout=30)
-    except subprocess.TimeoutExpired:
-        print('still running after Esc')
-        sys.exit(1)
-    read_for(0.5)
-    sys.stdout.write(screen.decode(errors='replace'))
+    rc = term.end_after_esc()
     if rc != 0:
-        print('exit code %d' % rc)
-        sys.exit(1)
-    if b'Press any key' in screen:
-        print('asked for a key after the stop')
-        sys.exit(1)
+        fail('exit code %d' % rc)
 finally:
-    if run.poll() is None:
-        run.kill()
+    term.close()
