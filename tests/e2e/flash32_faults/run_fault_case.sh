@@ -29,6 +29,7 @@
 set -u
 sim=$1 prog=$2 imagetool=$3 cases=$4 name=$5
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../../support/case_row.sh"
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/flash32fault.XXXXXX")
 simpid=""
 cleanup() {
@@ -43,18 +44,7 @@ fail() {
     exit 1
 }
 
-# The row's columns, blanks around them taken away; "-" is empty.
-row=$(grep -v '^#' "$cases" | awk -F '|' -v n="$name" '{ c = $1; gsub(/ /, "", c) } c == n' |
-    head -n 1)
-[ -n "$row" ] || { echo "no case $name in $cases"; exit 1; }
-columns=()
-IFS='|' read -r -a fields <<<"$row"
-for f in "${fields[@]}"; do
-    f=${f#"${f%%[! ]*}"}
-    f=${f%"${f##*[! ]}"}
-    [ "$f" = - ] && f=""
-    columns+=("$f")
-done
+read_case_row "$cases" "$name"
 image=${columns[1]} outcome=${columns[4]} then=${columns[5]} action=${columns[6]:-}
 eval "args=( ${columns[2]} )"
 eval "simargs=( ${columns[3]} )"

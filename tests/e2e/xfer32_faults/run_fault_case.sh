@@ -21,6 +21,7 @@ set -u
 sim=$1 prog=$2 probe=$3 cases=$4 name=$5
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../support/sim_session.sh"
+. "$here/../../support/case_row.sh"
 xpid=""
 fail() {
     echo "FAIL [$name]: $*"
@@ -29,17 +30,7 @@ fail() {
     exit 1
 }
 
-row=$(grep -v '^#' "$cases" | awk -F '|' -v n="$name" '{ c = $1; gsub(/ /, "", c) } c == n' |
-    head -n 1)
-[ -n "$row" ] || { echo "no case $name in $cases"; exit 1; }
-columns=()
-IFS='|' read -r -a fields <<<"$row"
-for f in "${fields[@]}"; do
-    f=${f#"${f%%[! ]*}"}
-    f=${f%"${f##*[! ]}"}
-    [ "$f" = - ] && f=""
-    columns+=("$f")
-done
+read_case_row "$cases" "$name"
 eval "simargs=( ${columns[1]} )"
 killafter=${columns[2]} then=${columns[3]}
 
