@@ -192,9 +192,11 @@ void XmlScanner::startTag() {
         if (quote != '"' && quote != '\'')
             fail("the value of the attribute " + shown(attributeName) + " is not in quotes");
         moveTo(pos_ + 1);
+        const std::size_t valueLine = line_;
         for (;;) {
             if (pos_ >= text_.size())
-                fail("the value of the attribute " + shown(attributeName) + " is not closed");
+                fail("the value of the attribute " + shown(attributeName) + " is not closed",
+                     valueLine);
             const char c = text_[pos_];
             if (c == quote) break;
             if (c == '<') fail("a \"<\" in the value of the attribute " + shown(attributeName));
