@@ -54,7 +54,7 @@ std::string linePrefix(std::size_t line) {
 }
 
 std::string quoted(std::string_view s) {
-    return "\"" + std::string(s.substr(0, 40)) + (s.size() > 40 ? "...\"" : "\"");
+    return "\"" + shortened(s) + "\"";
 }
 
 // The CUP styles by their names, index = style number.
@@ -209,9 +209,9 @@ void GpxReader::read(WaypointFile& file) {
 
 void GpxReader::root(const XmlEvent& e, std::vector<std::string>& notes) {
     if (e.kind != XmlEvent::kStart || e.name != "gpx")
-        throw WaypointFileError(linePrefix(e.line) + "not a GPX file: its first element is <" +
-                                    std::string(e.name.substr(0, 40)) + ">",
-                                e.line);
+        throw WaypointFileError(
+            linePrefix(e.line) + "not a GPX file: its first element is <" + shortened(e.name) + ">",
+            e.line);
     const std::string* version = e.attribute("version");
     if (version && *version != "1.0" && *version != "1.1")
         notes.push_back("GPX version " + quoted(*version) + ": read as GPX 1.1");

@@ -36,8 +36,7 @@ bool isXmlChar(std::uint64_t c) {
 }
 
 std::string shown(std::string_view s) {
-    if (s.size() > 30) return std::string(s.substr(0, 30)) + "...";
-    return std::string(s);
+    return shortened(s, 30);
 }
 
 }  // namespace
