@@ -167,6 +167,10 @@ TEST(GpxReader, SymbolOrTypeGivesTheStyle) {
         {"<sym>Summit</sym>", Style::kMountainTop},
         {"<sym>Flag, Blue</sym><type>Airfield</type>", Style::kGrassAirfield},
         {"<sym>Bridge</sym><type>Airport</type>", Style::kBridge},
+        // As our writer puts them: a symbol for the map, the style by its name.
+        {"<sym>Airport</sym><type>Gliding airfield</type>", Style::kGlidingAirfield},
+        {"<sym>Waypoint</sym><type>Mountain top</type>", Style::kMountainTop},
+        {"<sym>Waypoint</sym>", Style::kWaypoint},
         {"<sym>Flag, Blue</sym>", Style::kUnknown},
         {"<sym>Oil Field</sym>", Style::kUnknown},
         {"<sym>Passenger</sym>", Style::kUnknown},
