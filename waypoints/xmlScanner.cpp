@@ -13,6 +13,9 @@ namespace {
 // GPX nests a handful of levels; a file nested deeper than this is no GPX file, and the
 // limit keeps a hostile one from growing the stack of open elements without end.
 constexpr std::size_t kMaxDepth = 256;
+// A GPX element has a handful of attributes; the limit keeps the check for a repeated
+// one (each against those before it) from growing with the square of a hostile tag.
+constexpr std::size_t kMaxAttributes = 256;
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -178,6 +181,9 @@ void XmlScanner::startTag() {
         if (pos_ >= text_.size()) fail("the file ends inside the tag <" + shown(qualified) + ">");
         if (text_[pos_] == '>' || startsWith("/>")) break;
         if (pos_ == before) fail("no blank before an attribute of <" + shown(qualified) + ">");
+        if (event_.attributes.size() >= kMaxAttributes)
+            fail("more than " + std::to_string(kMaxAttributes) + " attributes in <" +
+                 shown(qualified) + ">");
         XmlAttribute a;
         const std::string_view attributeName = name();
         a.name = localName(attributeName);

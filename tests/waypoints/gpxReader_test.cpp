@@ -28,6 +28,13 @@ std::string repeated(const std::string& s, int times) {
     return out;
 }
 
+// a0="" a1="" ...: all different, so that only their number is wrong.
+std::string manyAttributes(int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += " a" + std::to_string(i) + "=\"\"";
+    return out;
+}
+
 std::string errorOf(const std::string& file, std::size_t* line = nullptr) {
     try {
         readGpx(file);
@@ -264,6 +271,8 @@ TEST(GpxReader, BrokenAndHostileFilesEndInAClearError) {
          "line 1: a second element after the document's element", 1},
         {"deep nesting", "<gpx>" + repeated("<a>", 20000),
          "line 1: elements nested deeper than 256 levels", 1},
+        {"a tag of many attributes", "<gpx><wpt lat=\"1\" lon=\"2\"" + manyAttributes(100000),
+         "line 1: more than 256 attributes in <wpt>", 1},
         {"unknown encoding", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><gpx/>",
          "the file's encoding \"utf-16\" is not read: save it as UTF-8", 1},
         {"bad elevation", "<gpx><wpt lat=\"1\" lon=\"2\">\n<ele>high</ele></wpt></gpx>",
