@@ -6,12 +6,11 @@
 // GPX has no style of its own; a point's <type> or <sym> gives one:
 // - a CUP style's name, as our writer and other CUP-aware programs put it ("Gliding
 //   airfield", "Outlanding", "Mountain top", ... in any case), in <type>, else in <sym>;
-// - else a word of <sym>, else of <type>: "glider"/"gliding" a gliding airfield, "airport" a paved
-// one,
-//   "airfield"/"aerodrome"/"airstrip" a grass one, "landing"/"outlanding" an
-//   outlanding (all four landing places, so landable); "summit"/"peak" a mountain top,
-//   "pass" a mountain pass, "bridge", "dam", "tunnel", "castle", "tower" (a mast),
-//   "vor", "ndb" their styles;
+// - else a word of <sym>, else of <type>: "glider"/"gliding" a gliding airfield,
+//   "airport" a paved one, "airfield"/"aerodrome"/"airstrip" a grass one,
+//   "landing"/"outlanding" an outlanding (all four landing places, so landable);
+//   "summit"/"peak" a mountain top, "pass" a mountain pass, "bridge", "dam", "tunnel",
+//   "castle", "tower" (a mast), "vor", "ndb" their styles;
 // - else the style is unknown.
 #include <array>
 #include <string>
@@ -156,7 +155,11 @@ std::string declaredEncoding(std::string_view text) {
     if (open == std::string_view::npos) return "";
     const std::size_t close = declaration.find(declaration[open], open + 1);
     if (close == std::string_view::npos) return "";
-    return lowered(declaration.substr(open + 1, close - open - 1));
+    // Only the letters of an encoding's name: the bytes are not yet known to be text.
+    std::string name;
+    for (const char c : declaration.substr(open + 1, close - open - 1))
+        if (c > ' ' && c < 0x7F) name += lower(c);
+    return name;
 }
 
 // The file's text as UTF-8: as it is when it is UTF-8 (declared or not), converted from

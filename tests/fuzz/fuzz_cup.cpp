@@ -1,5 +1,5 @@
 // The CUP reader on any bytes: a file it reads gives points that hold (waypointChecks.h),
-// any other ends in WaypointFileError with a message; nothing else leaves it. The file
+// any other ends in WaypointFileError with a message in UTF-8; nothing else leaves it. The file
 // kind is told from the same bytes.
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         checkWaypoints(waypoints::readCup(bytes), size);
     } catch (const waypoints::WaypointFileError& e) {
+        // A message for the user, in text the console shows.
         if (std::string_view(e.what()).empty()) std::abort();
+        checkText(e.what());
     }
     return 0;
 }
