@@ -25,9 +25,9 @@ char32_t nextCodePoint(std::string_view s, std::size_t& i) {
 // Latin-1 letters U+00C0 to U+00FF without their accents; "" for the umlauts and the
 // a-ring the device has.
 const char* const kLatin1Letters[64] = {
-    "A", "A", "A", "A", "",  "A", "AE", "C", "E", "E", "E", "E", "I", "I", "I", "I",
+    "A", "A", "A", "A", "",  "A", "AE", "C", "E", "E", "E", "E", "I", "I", "I",  "I",
     "D", "N", "O", "O", "O", "O", "",   "x", "O", "U", "U", "U", "",  "Y", "Th", "ss",
-    "a", "a", "a", "a", "",  "",  "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",
+    "a", "a", "a", "a", "",  "",  "ae", "c", "e", "e", "e", "e", "i", "i", "i",  "i",
     "d", "n", "o", "o", "o", "o", "",   "/", "o", "u", "u", "u", "",  "y", "th", "y",
 };
 
@@ -91,7 +91,8 @@ std::string_view asciiSpelling(char32_t c) {
 
 }  // namespace
 
-std::string toDeviceText(std::string_view utf8, std::size_t width, std::set<std::string>& replaced) {
+std::string toDeviceText(std::string_view utf8, std::size_t width,
+                         std::set<std::string>& replaced) {
     std::string out;
     for (std::size_t i = 0; i < utf8.size() && out.size() < width;) {
         const std::size_t start = i;
@@ -123,14 +124,29 @@ std::string asciiNameLetters(std::string_view utf8, std::size_t width) {
         } else {
             static const std::string_view kUmlautBases[] = {"A", "O", "U", "A", "a", "o", "u", "a"};
             switch (c) {
-                case U'Ä': spelled = kUmlautBases[0]; break;
-                case U'Ö': spelled = kUmlautBases[1]; break;
-                case U'Ü': spelled = kUmlautBases[2]; break;
-                case U'ä': spelled = kUmlautBases[4]; break;
-                case U'ö': spelled = kUmlautBases[5]; break;
-                case U'ü': spelled = kUmlautBases[6]; break;
-                case U'å': spelled = kUmlautBases[7]; break;
-                default: spelled = asciiSpelling(c);
+                case U'Ä':
+                    spelled = kUmlautBases[0];
+                    break;
+                case U'Ö':
+                    spelled = kUmlautBases[1];
+                    break;
+                case U'Ü':
+                    spelled = kUmlautBases[2];
+                    break;
+                case U'ä':
+                    spelled = kUmlautBases[4];
+                    break;
+                case U'ö':
+                    spelled = kUmlautBases[5];
+                    break;
+                case U'ü':
+                    spelled = kUmlautBases[6];
+                    break;
+                case U'å':
+                    spelled = kUmlautBases[7];
+                    break;
+                default:
+                    spelled = asciiSpelling(c);
             }
         }
         for (char ch : spelled) {

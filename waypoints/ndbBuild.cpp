@@ -96,8 +96,7 @@ ShortNames assignShortNames(const std::vector<Waypoint>& points) {
 }
 
 std::string icaoOf(const Waypoint& point) {
-    const auto valid = [](const std::string& id, std::size_t least, std::size_t most,
-                          bool digits) {
+    const auto valid = [](const std::string& id, std::size_t least, std::size_t most, bool digits) {
         if (id.size() < least || id.size() > most) return false;
         for (char c : id)
             if (!((c >= 'A' && c <= 'Z') || (digits && c >= '0' && c <= '9'))) return false;
@@ -132,11 +131,10 @@ std::string ndbAngle(std::int32_t lls, bool latitude) {
     const char hemisphere = latitude ? (lls < 0 ? 'S' : 'N') : (lls < 0 ? 'W' : 'E');
     char buf[32];
     if (rest % 6 == 0)
-        std::snprintf(buf, sizeof buf, "%d:%02d.%03d%c",
-                      degrees, minutes, rest / 6, hemisphere);
+        std::snprintf(buf, sizeof buf, "%d:%02d.%03d%c", degrees, minutes, rest / 6, hemisphere);
     else  // rest / 0.6 to the nearest: never a half, as rest * 10 / 6 is n, n+1/3 or n+2/3
-        std::snprintf(buf, sizeof buf, "%d:%02d.%04d%c",
-                      degrees, minutes, (rest * 10 + 3) / 6, hemisphere);
+        std::snprintf(buf, sizeof buf, "%d:%02d.%04d%c", degrees, minutes, (rest * 10 + 3) / 6,
+                      hemisphere);
     return buf;
 }
 
@@ -148,8 +146,8 @@ std::uint8_t attributeFlags(const Waypoint& point) {
 }
 
 NdbText buildNdbText(const std::vector<Waypoint>& points, const std::vector<std::string>& names,
-                     std::size_t home, const NdbHeaderOptions& options,
-                     const std::string& mapText, std::set<std::string>& replaced) {
+                     std::size_t home, const NdbHeaderOptions& options, const std::string& mapText,
+                     std::set<std::string>& replaced) {
     NdbText out;
     out.text = "V TORVEKNAV4\r\n";
     NAVdbHeader header;

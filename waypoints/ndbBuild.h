@@ -60,9 +60,9 @@ std::string ndbAngle(std::int32_t lls, bool latitude);
 std::uint8_t attributeFlags(const Waypoint& point);
 
 struct NdbHeaderOptions {
-    std::string description;                 // UTF-8
-    std::optional<int> timezoneMinutes;      // none: unknown
-    std::optional<int> variationTenths;      // tenths of a degree east; none: unknown
+    std::string description;             // UTF-8
+    std::optional<int> timezoneMinutes;  // none: unknown
+    std::optional<int> variationTenths;  // tenths of a degree east; none: unknown
 };
 
 // The NDB text of `points` (in that order) with `names` (assignShortNames), the home point
@@ -76,7 +76,7 @@ struct NdbText {
     std::vector<std::string> errors;
 };
 NdbText buildNdbText(const std::vector<Waypoint>& points, const std::vector<std::string>& names,
-                     std::size_t home, const NdbHeaderOptions& options,
-                     const std::string& mapText, std::set<std::string>& replaced);
+                     std::size_t home, const NdbHeaderOptions& options, const std::string& mapText,
+                     std::set<std::string>& replaced);
 
 }  // namespace waypoints

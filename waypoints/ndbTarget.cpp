@@ -17,21 +17,23 @@ struct Failure {
 };
 
 bool sameText(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
            });
 }
 
-std::string lineOf(const Waypoint& p) { return "line " + std::to_string(p.line); }
+std::string lineOf(const Waypoint& p) {
+    return "line " + std::to_string(p.line);
+}
 
 // The home point: the one whose CUP code is `wanted` (either case), else whose name is.
 std::size_t findHome(const std::vector<Waypoint>& points, const Options& options) {
     for (const bool byCode : {true, false}) {
         std::vector<std::size_t> found;
         for (std::size_t i = 0; i < points.size(); ++i)
-            if (sameText(byCode ? points[i].code : points[i].name, options.home)) found.push_back(i);
+            if (sameText(byCode ? points[i].code : points[i].name, options.home))
+                found.push_back(i);
         if (found.size() > 1) {
             std::string lines;
             for (std::size_t i : found) lines += (lines.empty() ? "" : ", ") + lineOf(points[i]);
@@ -43,7 +45,8 @@ std::size_t findHome(const std::vector<Waypoint>& points, const Options& options
             const Waypoint& home = points[found[0]];
             if (!home.landable)
                 throw Failure{2, "the home point " + options.home + " (" + lineOf(home) + " of " +
-                                     options.input + ") is not a landing place: the home "
+                                     options.input +
+                                     ") is not a landing place: the home "
                                      "point must be landable"};
             return found[0];
         }
@@ -61,8 +64,9 @@ std::uint32_t mapDataBytes(const Options& options, const std::string& mapText) {
         throw Failure{2, options.mapFile + ", line " + std::to_string(parse.errors[0].lineNumber) +
                              ": " + parse.errors[0].text};
     if (parse.mapBytesRead == 0)
-        throw Failure{3, options.mapFile + " holds no map data: give the -O file of tnpconv or "
-                                           "openairconv"};
+        throw Failure{3, options.mapFile +
+                             " holds no map data: give the -O file of tnpconv or "
+                             "openairconv"};
     return parse.mapBytesRead;
 }
 
@@ -82,8 +86,8 @@ void reportNames(const std::vector<Waypoint>& points, const std::vector<std::siz
     report << "Short names changed, the name being taken:\n";
     for (const NameChange& c : names.changes)
         report << "  " << lineOf(points[chosen[c.index]]) << " " << points[chosen[c.index]].name
-               << ": " << c.given << " (" << c.wanted << " is "
-               << lineOf(points[chosen[c.takenBy]]) << ")\n";
+               << ": " << c.given << " (" << c.wanted << " is " << lineOf(points[chosen[c.takenBy]])
+               << ")\n";
 }
 
 // The text read back as the check program reads it: any error stops the run.
@@ -95,8 +99,8 @@ void checkWithParser(const std::string& text, const Options& options) {
     if (parse.errorCount == 0) return;
     std::string message = "the NDB text does not read back without errors:";
     for (int i = 0; i < parse.errorCount; ++i)
-        message += "\n  line " + std::to_string(parse.errors[i].lineNumber) + ": " +
-                   parse.errors[i].text;
+        message +=
+            "\n  line " + std::to_string(parse.errors[i].lineNumber) + ": " + parse.errors[i].text;
     throw Failure{2, message};
 }
 
@@ -137,8 +141,8 @@ NdbResult build(const std::vector<Waypoint>& all, const Options& options,
 
     const int site = siteCapacity::siteThatHolds(int(points.size()), mapBytes);
     report << "Home point " << names.names[home] << "; " << points.size() << " points"
-           << (mapBytes ? " and " + std::to_string(mapBytes) + " bytes of map data" : "")
-           << ", " << siteCapacity::databaseBytes(int(points.size()), mapBytes)
+           << (mapBytes ? " and " + std::to_string(mapBytes) + " bytes of map data" : "") << ", "
+           << siteCapacity::databaseBytes(int(points.size()), mapBytes)
            << " bytes: " << (site == 1 ? "site 1 or 2" : "site 2 only") << "\n";
     return NdbResult{std::move(ndb.text), points.size(), 0, ""};
 }

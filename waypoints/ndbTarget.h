@@ -13,7 +13,7 @@
 namespace waypoints {
 
 struct NdbResult {
-    std::string text;   // the whole NDB file; empty on error
+    std::string text;  // the whole NDB file; empty on error
     std::size_t points = 0;
     int exitCode = 0;   // 2 or 3 with `error`
     std::string error;  // one message, without the program's name

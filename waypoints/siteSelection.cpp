@@ -78,19 +78,22 @@ std::string capacityError(const std::vector<Waypoint>& points, std::size_t home,
     std::string text = std::to_string(chosen.size()) + " points";
     if (mapBytes > 0) text += " and " + std::to_string(mapBytes) + " bytes of map data";
     text += " do not fit site " + std::to_string(site) + ", which holds ";
-    if (room == 0) return text + "no point beside the map data: convert the map data with a "
-                                 "smaller clip distance (-C)";
+    if (room == 0)
+        return text +
+               "no point beside the map data: convert the map data with a "
+               "smaller clip distance (-C)";
     text += std::to_string(room) + " points" + (mapBytes > 0 ? " beside the map data" : "") +
             ": keep at most " + std::to_string(room) + " (--max " + std::to_string(room) + ")";
     // The largest whole radius that leaves out the nearest point that does not fit.
     const std::vector<std::size_t> nearest = nearestFirst(points, home, chosen);
     const Waypoint& h = points[home];
     const Waypoint& first = points[nearest[std::size_t(room)]];
-    const double km = distanceKm(h.latitudeLLS, h.longitudeLLS, first.latitudeLLS,
-                                 first.longitudeLLS);
+    const double km =
+        distanceKm(h.latitudeLLS, h.longitudeLLS, first.latitudeLLS, first.longitudeLLS);
     const long radius = static_cast<long>(std::ceil(km)) - 1;
-    if (radius >= 1) text += " or choose a radius of at most " + std::to_string(radius) +
-                             " km (--radius " + std::to_string(radius) + ")";
+    if (radius >= 1)
+        text += " or choose a radius of at most " + std::to_string(radius) + " km (--radius " +
+                std::to_string(radius) + ")";
     return text;
 }
 

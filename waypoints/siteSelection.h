@@ -40,7 +40,6 @@ Selection selectPoints(const std::vector<Waypoint>& points, std::size_t home,
 // none); else the error text, which names the site's room and what to drop: the most
 // points (--max) and the largest radius (--radius) that fit.
 std::string capacityError(const std::vector<Waypoint>& points, std::size_t home,
-                          const std::vector<std::size_t>& chosen, int site,
-                          std::uint32_t mapBytes);
+                          const std::vector<std::size_t>& chosen, int site, std::uint32_t mapBytes);
 
 }  // namespace waypoints

@@ -7,7 +7,9 @@
 namespace waypoints {
 namespace {
 
-bool isHelp(const char* arg) { return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0; }
+bool isHelp(const char* arg) {
+    return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0;
+}
 
 // A whole decimal integer, nothing after it.
 std::optional<long> wholeNumber(const std::string& text) {
@@ -64,10 +66,14 @@ bool parseStyles(const std::string& text, std::vector<Style>& styles) {
 
 // One option with its value; an error text when the value is not what it should be.
 std::string takeOption(Options& o, const std::string& name, const std::string& value) {
-    if (name == "-O") o.output = value;
-    else if (name == "--home") o.home = value;
-    else if (name == "--description") o.description = value;
-    else if (name == "--map") o.mapFile = value;
+    if (name == "-O")
+        o.output = value;
+    else if (name == "--home")
+        o.home = value;
+    else if (name == "--description")
+        o.description = value;
+    else if (name == "--map")
+        o.mapFile = value;
     else if (name == "--timezone") {
         if (!parseTimezone(value, o.header.timezoneMinutes))
             return "--timezone " + value + ": give hours and minutes, e.g. 1:00 or -5:30, or U";
@@ -77,11 +83,13 @@ std::string takeOption(Options& o, const std::string& name, const std::string& v
     } else if (name == "--radius") {
         char* end = nullptr;
         const double km = std::strtod(value.c_str(), &end);
-        if (value.empty() || *end != '\0' || !(km > 0)) return "--radius " + value + ": give km above 0";
+        if (value.empty() || *end != '\0' || !(km > 0))
+            return "--radius " + value + ": give km above 0";
         o.selection.radiusKm = km;
     } else if (name == "--styles") {
         if (!parseStyles(value, o.selection.styles))
-            return "--styles " + value + ": give \"landing\" or style numbers 0 to 21 such as 2,4,5";
+            return "--styles " + value +
+                   ": give \"landing\" or style numbers 0 to 21 such as 2,4,5";
     } else if (name == "--max") {
         const auto n = wholeNumber(value);
         if (!n || *n < 1 || *n > 900) return "--max " + value + ": give a count from 1 to 900";
@@ -96,9 +104,9 @@ std::string takeOption(Options& o, const std::string& name, const std::string& v
 }
 
 bool takesValue(const std::string& arg) {
-    static const char* const kOptions[] = {"-O",       "--home", "--description", "--map",
-                                           "--timezone", "--magvar", "--radius", "--styles",
-                                           "--max",    "--site"};
+    static const char* const kOptions[] = {"-O",         "--home",   "--description", "--map",
+                                           "--timezone", "--magvar", "--radius",      "--styles",
+                                           "--max",      "--site"};
     for (const char* o : kOptions)
         if (arg == o) return true;
     return false;
@@ -114,9 +122,12 @@ ParsedOptions parseOptions(int argc, char** argv) {
     for (int i = 1; i < argc && p.error.empty(); ++i) {
         const std::string arg = argv[i];
         if (arg.size() > 1 && arg[0] == '-') {
-            if (!takesValue(arg)) p.error = "unknown option " + arg;
-            else if (i + 1 >= argc) p.error = arg + " needs a value";
-            else p.error = takeOption(o, arg, argv[++i]);
+            if (!takesValue(arg))
+                p.error = "unknown option " + arg;
+            else if (i + 1 >= argc)
+                p.error = arg + " needs a value";
+            else
+                p.error = takeOption(o, arg, argv[++i]);
         } else if (o.input.empty()) {
             o.input = arg;
         } else {
@@ -124,8 +135,10 @@ ParsedOptions parseOptions(int argc, char** argv) {
         }
     }
     if (!p.error.empty()) return p;
-    if (o.input.empty()) p.error = "no input file: name a CUP, GPX or NDB file";
-    else if (o.output.empty()) p.error = "no output file: name it with -O (.ndb, .cup or .gpx)";
+    if (o.input.empty())
+        p.error = "no input file: name a CUP, GPX or NDB file";
+    else if (o.output.empty())
+        p.error = "no output file: name it with -O (.ndb, .cup or .gpx)";
     return p;
 }
 

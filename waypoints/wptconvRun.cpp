@@ -77,8 +77,8 @@ void writeOutput(const std::string& name, const std::string& bytes) {
     try {
         platform::writeWholeFile(name, bytes);
     } catch (const platform::SystemError& e) {
-        throw RunError(3, std::string(kProgram) + ": Can't write output file " + name + ": " +
-                              e.osText());
+        throw RunError(
+            3, std::string(kProgram) + ": Can't write output file " + name + ": " + e.osText());
     }
 }
 

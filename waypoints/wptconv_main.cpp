@@ -2,4 +2,6 @@
 
 #include "wptconvRun.h"
 
-int main(int argc, char** argv) { return waypoints::runWptconv(argc, argv, std::cout, std::cerr); }
+int main(int argc, char** argv) {
+    return waypoints::runWptconv(argc, argv, std::cout, std::cerr);
+}
