@@ -56,41 +56,52 @@ std::string pointBlock(const NAVdbPoint& record) {
     return block;
 }
 
+// A short name without its leading digits.
+std::string textPart(const std::string& name) {
+    std::size_t i = 0;
+    while (i < name.size() && name[i] >= '0' && name[i] <= '9') ++i;
+    return name.substr(i);
+}
+
 }  // namespace
 
 std::string preferredShortName(const Waypoint& point) {
     const std::string& code = point.code;
-    bool codeFits = !code.empty() && code.size() <= kShortName;
+    bool codeFits = !textPart(code).empty() && code.size() <= kShortName;
     for (char c : code) codeFits = codeFits && isAsciiAlnum(c);
     if (codeFits) return code;
     std::string name = asciiNameLetters(point.name, kShortName);
-    return name.empty() ? "WP" : name;
+    if (textPart(name).empty()) name = ("WP" + name).substr(0, kShortName);
+    return name;
 }
 
 ShortNames assignShortNames(const std::vector<Waypoint>& points) {
     ShortNames result;
     result.names.resize(points.size());
+    // Keyed by the text part: names that differ in their leading digits only are one
+    // name to the instrument's search, and the check program warns of them.
     std::unordered_map<std::string, std::size_t> holder;
     std::vector<std::size_t> leftOver;
     for (std::size_t i = 0; i < points.size(); ++i) {
         std::string wanted = preferredShortName(points[i]);
-        if (holder.emplace(wanted, i).second)
+        if (holder.emplace(textPart(wanted), i).second)
             result.names[i] = std::move(wanted);
         else
             leftOver.push_back(i);
     }
-    // The next number to try for each wanted name, so that many equal names stay linear.
+    // The next number to try for each text, so that many equal names stay linear.
     std::unordered_map<std::string, int> nextNumber;
     for (std::size_t i : leftOver) {
         const std::string wanted = preferredShortName(points[i]);
-        int& n = nextNumber.try_emplace(wanted, 2).first->second;
+        const std::string text = textPart(wanted);
+        int& n = nextNumber.try_emplace(text, 2).first->second;
         std::string given;
         do {
             const std::string digits = std::to_string(n++);
-            given = wanted.substr(0, kShortName - digits.size()) + digits;
-        } while (!holder.emplace(given, i).second);
+            given = text.substr(0, kShortName - digits.size()) + digits;
+        } while (!holder.emplace(textPart(given), i).second);
         result.names[i] = given;
-        result.changes.push_back({i, wanted, given, holder.at(wanted)});
+        result.changes.push_back({i, wanted, given, holder.at(text)});
     }
     return result;
 }
@@ -120,6 +131,8 @@ std::string pointDescription(const Waypoint& point) {
         add(point.runwayDirection);
         add(point.runwayLength);
     }
+    // GPX files often name a point by a code and say where it is in the description.
+    if (point.description != point.name) add(point.description);
     return text;
 }
 

@@ -17,8 +17,8 @@
 namespace waypoints {
 
 // The short name a point asks for: its CUP code where that is 1 to 7 letters and digits
-// (kept as written), else the letters and digits of its name in upper case, cut to 7;
-// "WP" when neither gives any.
+// with a letter among them (kept as written), else the letters and digits of its name in
+// upper case, cut to 7, with "WP" in front when they are digits only or none.
 std::string preferredShortName(const Waypoint& point);
 
 // A point that did not get the short name it asked for, for the report.
@@ -34,10 +34,12 @@ struct ShortNames {
     std::vector<NameChange> changes;
 };
 
-// Unique short names, the same for the same points on every run: in file order each
-// point takes its preferred name unless an earlier point holds it; then, again in file
-// order, each point left over takes its name with the last characters replaced by the
-// smallest number 2, 3, ... that makes it unique ("HAHNWEI" -> "HAHNWE2").
+// Unique short names, the same for the same points on every run. Names count as equal
+// when they differ in their leading digits only ("13AZ", "26AZ"), since the check program
+// warns of such pairs. In file order each point takes its preferred name unless an
+// earlier point holds it; then, again in file order, each point left over takes its
+// name without leading digits, its last characters replaced by the smallest number 2,
+// 3, ... that makes it unique ("HAHNWEI" -> "HAHNWE2", "26AZ" -> "AZ2").
 ShortNames assignShortNames(const std::vector<Waypoint>& points);
 
 // The ICAO identifier a point's record carries: Waypoint::icao where it is a valid
@@ -46,8 +48,8 @@ ShortNames assignShortNames(const std::vector<Waypoint>& points);
 std::string icaoOf(const Waypoint& point);
 
 // The description of a point's record, before transliteration: the name, the frequency,
-// then "RW" with the runway direction and length, each where the file gives it, e.g.
-// "Hahnweide 123.500 RW 130 800m".
+// then "RW" with the runway direction and length, then the file's description where it
+// is not the name, each where the file gives it, e.g. "Hahnweide 123.500 RW 130 800m".
 std::string pointDescription(const Waypoint& point);
 
 // A latitude (or longitude) of the NDB text that reads back as `lls` exactly: thousandths

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <set>
 #include <sstream>
 
@@ -27,31 +28,50 @@ std::string lineOf(const Waypoint& p) {
     return "line " + std::to_string(p.line);
 }
 
-// The home point: the one whose CUP code is `wanted` (either case), else whose name is.
-std::size_t findHome(const std::vector<Waypoint>& points, const Options& options) {
+// Indices of the points whose CUP code is `wanted` (either case), else whose name is.
+std::vector<std::size_t> pointsNamed(const std::vector<Waypoint>& points,
+                                     const std::string& wanted) {
     for (const bool byCode : {true, false}) {
         std::vector<std::size_t> found;
         for (std::size_t i = 0; i < points.size(); ++i)
-            if (sameText(byCode ? points[i].code : points[i].name, options.home))
-                found.push_back(i);
-        if (found.size() > 1) {
-            std::string lines;
-            for (std::size_t i : found) lines += (lines.empty() ? "" : ", ") + lineOf(points[i]);
-            throw Failure{2, "--home " + options.home + " names " + std::to_string(found.size()) +
-                                 " points of " + options.input + " (" + lines +
-                                 "): give the code of one"};
-        }
-        if (found.size() == 1) {
-            const Waypoint& home = points[found[0]];
-            if (!home.landable)
-                throw Failure{2, "the home point " + options.home + " (" + lineOf(home) + " of " +
-                                     options.input +
-                                     ") is not a landing place: the home "
-                                     "point must be landable"};
-            return found[0];
-        }
+            if (sameText(byCode ? points[i].code : points[i].name, wanted)) found.push_back(i);
+        if (!found.empty()) return found;
     }
-    throw Failure{2, "no point of " + options.input + " has the code or name " + options.home};
+    return {};
+}
+
+// The points of --landable made landing places.
+std::vector<Waypoint> withLandable(std::vector<Waypoint> points, const Options& options) {
+    for (const std::string& wanted : options.landable) {
+        const std::vector<std::size_t> found = pointsNamed(points, wanted);
+        if (found.empty())
+            throw Failure{
+                2, "--landable: no point of " + options.input + " has the code or name " + wanted};
+        for (std::size_t i : found) points[i].landable = true;
+    }
+    return points;
+}
+
+// The home point: the one whose CUP code is `wanted` (either case), else whose name is.
+std::size_t findHome(const std::vector<Waypoint>& points, const Options& options) {
+    const std::vector<std::size_t> found = pointsNamed(points, options.home);
+    if (found.empty())
+        throw Failure{2, "no point of " + options.input + " has the code or name " + options.home};
+    if (found.size() > 1) {
+        std::string lines;
+        for (std::size_t i : found) lines += (lines.empty() ? "" : ", ") + lineOf(points[i]);
+        throw Failure{2, "--home " + options.home + " names " + std::to_string(found.size()) +
+                             " points of " + options.input + " (" + lines +
+                             "): give the code of one"};
+    }
+    const Waypoint& home = points[found[0]];
+    if (!home.landable)
+        throw Failure{2, "the home point " + options.home + " (" + lineOf(home) + " of " +
+                             options.input +
+                             ") is not a landing place: the home point must be "
+                             "landable (--landable " +
+                             options.home + " if it is one)"};
+    return found[0];
 }
 
 // Bytes of the map data in a converter's output file, checked as the check program does.
@@ -104,8 +124,9 @@ void checkWithParser(const std::string& text, const Options& options) {
     throw Failure{2, message};
 }
 
-NdbResult build(const std::vector<Waypoint>& all, const Options& options,
+NdbResult build(const std::vector<Waypoint>& given, const Options& options,
                 const std::string& mapText, std::ostream& report) {
+    const std::vector<Waypoint> all = withLandable(given, options);
     const std::size_t homeIndex = findHome(all, options);
     const std::uint32_t mapBytes = mapText.empty() ? 0 : mapDataBytes(options, mapText);
     const Selection selection = selectPoints(all, homeIndex, options.selection);
@@ -124,7 +145,9 @@ NdbResult build(const std::vector<Waypoint>& all, const Options& options,
     reportNames(all, selection.chosen, names, report);
 
     NdbHeaderOptions header = options.header;
-    header.description = options.description ? *options.description : options.input;
+    header.description = options.description
+                             ? *options.description
+                             : std::filesystem::path(options.input).filename().string();
     std::set<std::string> replaced;
     NdbText ndb = buildNdbText(points, names.names, home, header, mapText, replaced);
     if (!ndb.errors.empty()) {

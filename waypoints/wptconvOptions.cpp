@@ -64,6 +64,16 @@ bool parseStyles(const std::string& text, std::vector<Style>& styles) {
     return true;
 }
 
+// Items separated by commas, empty ones left out.
+void addList(const std::string& text, std::vector<std::string>& items) {
+    for (std::size_t at = 0; at <= text.size();) {
+        std::size_t comma = text.find(',', at);
+        if (comma == std::string::npos) comma = text.size();
+        if (comma > at) items.push_back(text.substr(at, comma - at));
+        at = comma + 1;
+    }
+}
+
 // One option with its value; an error text when the value is not what it should be.
 std::string takeOption(Options& o, const std::string& name, const std::string& value) {
     if (name == "-O")
@@ -74,6 +84,8 @@ std::string takeOption(Options& o, const std::string& name, const std::string& v
         o.description = value;
     else if (name == "--map")
         o.mapFile = value;
+    else if (name == "--landable")
+        addList(value, o.landable);
     else if (name == "--timezone") {
         if (!parseTimezone(value, o.header.timezoneMinutes))
             return "--timezone " + value + ": give hours and minutes, e.g. 1:00 or -5:30, or U";
@@ -104,9 +116,9 @@ std::string takeOption(Options& o, const std::string& name, const std::string& v
 }
 
 bool takesValue(const std::string& arg) {
-    static const char* const kOptions[] = {"-O",         "--home",   "--description", "--map",
-                                           "--timezone", "--magvar", "--radius",      "--styles",
-                                           "--max",      "--site"};
+    static const char* const kOptions[] = {"-O",         "--home",     "--description", "--map",
+                                           "--landable", "--timezone", "--magvar",      "--radius",
+                                           "--styles",   "--max",      "--site"};
     for (const char* o : kOptions)
         if (arg == o) return true;
     return false;
@@ -167,6 +179,9 @@ const char* usageText() {
            "  --map <file>          append the map data of a converter's output file\n"
            "                        (tnpconv or openairconv -O); points and map data\n"
            "                        must fit the site together\n"
+           "  --landable <list>     take these points as landing places too: codes or\n"
+           "                        names separated by commas (for files that do not\n"
+           "                        mark them)\n"
            "  --help, -h            print this text on standard output and exit\n"
            "\n"
            "Return codes:\n"

@@ -20,6 +20,7 @@ struct Options {
     SelectionOptions selection;
     int site = 2;
     std::string mapFile;
+    std::vector<std::string> landable;  // codes or names of points to take as landing places
 };
 
 struct ParsedOptions {

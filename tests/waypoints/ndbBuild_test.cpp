@@ -36,6 +36,9 @@ TEST(NdbBuildTest, PreferredShortNameIsTheFittingCodeElseTheNamesLetters) {
         {"Ørland", "", "ORLAND"},
         {"---", "", "WP"},
         {"Mt. St. Helens", "", "MTSTHEL"},
+        {"Feldberg", "001", "FELDBER"},  // digits alone are no name to the instrument
+        {"123", "", "WP123"},
+        {"2nd Lake", "", "2NDLAKE"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(preferredShortName(point(c.name, c.code)), c.expected) << c.name;
@@ -142,6 +145,11 @@ TEST(NdbBuildTest, DescriptionHoldsNameFrequencyAndRunway) {
     p.frequency.clear();
     p.runwayDirection.clear();
     EXPECT_EQ(pointDescription(p), "Hahnweide RW 800m");
+    Waypoint gpx = point("L01", "");
+    gpx.description = "Merkur LP W";
+    EXPECT_EQ(pointDescription(gpx), "L01 Merkur LP W");
+    gpx.description = "L01";
+    EXPECT_EQ(pointDescription(gpx), "L01");
 }
 
 // The records the check program's parser makes of a built text, and its errors.
