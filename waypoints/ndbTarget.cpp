@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "deviceText.h"
 #include "ndbParse.h"
 #include "siteCapacity.h"
 
@@ -157,7 +158,12 @@ NdbResult build(const std::vector<Waypoint>& given, const Options& options,
     }
     if (!replaced.empty()) {
         report << "Characters the VK40 does not show, replaced:";
-        for (const std::string& c : replaced) report << " " << c;
+        std::set<std::string> again;
+        const char* separator = " ";
+        for (const std::string& c : replaced) {
+            report << separator << c << " as " << toDeviceText(c, 8, again);
+            separator = ", ";
+        }
         report << "\n";
     }
     checkWithParser(ndb.text, options);
