@@ -125,9 +125,9 @@ void checkWithParser(const std::string& text, const Options& options) {
     throw Failure{2, message};
 }
 
-NdbResult build(const std::vector<Waypoint>& given, const Options& options,
-                const std::string& mapText, std::ostream& report) {
-    const std::vector<Waypoint> all = withLandable(given, options);
+NdbResult build(std::vector<Waypoint> given, const Options& options, const std::string& mapText,
+                std::ostream& report) {
+    const std::vector<Waypoint> all = withLandable(std::move(given), options);
     const std::size_t homeIndex = findHome(all, options);
     const std::uint32_t mapBytes = mapText.empty() ? 0 : mapDataBytes(options, mapText);
     const Selection selection = selectPoints(all, homeIndex, options.selection);
@@ -178,10 +178,10 @@ NdbResult build(const std::vector<Waypoint>& given, const Options& options,
 
 }  // namespace
 
-NdbResult buildSiteNdb(const std::vector<Waypoint>& points, const Options& options,
+NdbResult buildSiteNdb(std::vector<Waypoint> points, const Options& options,
                        const std::string& mapText, std::ostream& report) {
     try {
-        return build(points, options, mapText, report);
+        return build(std::move(points), options, mapText, report);
     } catch (const Failure& f) {
         NdbResult r;
         r.exitCode = f.exitCode;

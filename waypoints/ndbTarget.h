@@ -22,7 +22,7 @@ struct NdbResult {
 // Builds the file for `options` (home, header, filters, site; mapText: the map data
 // file's bytes, empty without one). The report (what was left out, renamed, replaced)
 // goes to `report`.
-NdbResult buildSiteNdb(const std::vector<Waypoint>& points, const Options& options,
+NdbResult buildSiteNdb(std::vector<Waypoint> points, const Options& options,
                        const std::string& mapText, std::ostream& report);
 
 }  // namespace waypoints

@@ -51,6 +51,12 @@ FileKind outputKind(const std::string& name) {
     return FileKind::kUnknown;
 }
 
+// ", line N" unless the reader's message starts with its line already.
+std::string lineOfError(const WaypointFileError& e) {
+    if (e.line() == 0 || std::string_view(e.what()).substr(0, 5) == "line ") return "";
+    return ", line " + std::to_string(e.line());
+}
+
 WaypointFile readInput(const Options& options, const std::string& bytes) {
     const FileKind kind = sniffKind(bytes, options.input);
     try {
@@ -65,9 +71,8 @@ WaypointFile readInput(const Options& options, const std::string& bytes) {
                 break;
         }
     } catch (const WaypointFileError& e) {
-        throw RunError(3, std::string(kProgram) + ": " + options.input +
-                              (e.line() ? ", line " + std::to_string(e.line()) : "") + ": " +
-                              e.what());
+        throw RunError(
+            3, std::string(kProgram) + ": " + options.input + lineOfError(e) + ": " + e.what());
     }
     throw RunError(3, std::string(kProgram) + ": " + options.input +
                           " is no CUP, GPX or NDB file of turnpoints");
@@ -105,7 +110,7 @@ int run(const Options& options, std::ostream& out) {
     if (target == FileKind::kNdb) {
         std::string mapText;
         if (!options.mapFile.empty()) mapText = readNamedFile("map data", options.mapFile);
-        NdbResult ndb = buildSiteNdb(file.points, options, mapText, out);
+        NdbResult ndb = buildSiteNdb(std::move(file.points), options, mapText, out);
         if (!ndb.error.empty())
             throw RunError(ndb.exitCode, std::string(kProgram) + ": " + ndb.error);
         written = std::move(ndb.text);
