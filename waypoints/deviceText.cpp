@@ -116,38 +116,24 @@ std::string asciiNameLetters(std::string_view utf8, std::size_t width) {
     std::string out;
     for (std::size_t i = 0; i < utf8.size() && out.size() < width;) {
         const char32_t c = nextCodePoint(utf8, i);
+        const char one = c < 0x80 ? static_cast<char>(c) : 0;
         std::string_view spelled;
-        char one = 0;
-        if (c < 0x80) {
-            one = static_cast<char>(c);
-            spelled = std::string_view(&one, 1);
-        } else {
-            static const std::string_view kUmlautBases[] = {"A", "O", "U", "A", "a", "o", "u", "a"};
-            switch (c) {
-                case U'Ä':
-                    spelled = kUmlautBases[0];
-                    break;
-                case U'Ö':
-                    spelled = kUmlautBases[1];
-                    break;
-                case U'Ü':
-                    spelled = kUmlautBases[2];
-                    break;
-                case U'ä':
-                    spelled = kUmlautBases[4];
-                    break;
-                case U'ö':
-                    spelled = kUmlautBases[5];
-                    break;
-                case U'ü':
-                    spelled = kUmlautBases[6];
-                    break;
-                case U'å':
-                    spelled = kUmlautBases[7];
-                    break;
-                default:
-                    spelled = asciiSpelling(c);
-            }
+        switch (c) {
+            case U'ä':
+            case U'Ä':
+            case U'å':
+                spelled = "A";
+                break;
+            case U'ö':
+            case U'Ö':
+                spelled = "O";
+                break;
+            case U'ü':
+            case U'Ü':
+                spelled = "U";
+                break;
+            default:
+                spelled = one ? std::string_view(&one, 1) : asciiSpelling(c);
         }
         for (char ch : spelled) {
             if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -84,11 +85,26 @@ std::uint32_t mapDataBytes(const Options& options, const std::string& mapText) {
     if (parse.errorCount > 0)
         throw Failure{2, options.mapFile + ", line " + std::to_string(parse.errors[0].lineNumber) +
                              ": " + parse.errors[0].text};
-    if (parse.mapBytesRead == 0)
+    if (parse.mapBytesRead == 0 || !PF_MapDataAccessor::airspaceDataAvailable())
         throw Failure{3, options.mapFile +
                              " holds no map data: give the -O file of tnpconv or "
                              "openairconv"};
     return parse.mapBytesRead;
+}
+
+// The map data must be drawn around the site's home: the parser refuses a map home more
+// than 300 km away, measured as it measures (flat, in degrees of latitude).
+void checkMapHome(const Waypoint& home, const Options& options) {
+    const NAVmapHeaderT* map = PF_MapDataAccessor::GetMapHdr();
+    const double dLat = (double(map->mapHomePoint.latitude) - home.latitudeLLS) / 360000.0;
+    const double dLon = (double(map->mapHomePoint.longitude) - home.longitudeLLS) / 360000.0;
+    const double km = std::sqrt(dLat * dLat + dLon * dLon) * 111.1949266967614;
+    if (km <= 300) return;
+    throw Failure{2, "the map data of " + options.mapFile + " is drawn around a point " +
+                         std::to_string(std::lround(km)) + " km from the home point " +
+                         options.home +
+                         " (at most 300 km): convert it with the home point's "
+                         "coordinates"};
 }
 
 void reportLeftOut(const Selection& s, const Options& options, std::ostream& report) {
@@ -130,6 +146,7 @@ NdbResult build(std::vector<Waypoint> given, const Options& options, const std::
     const std::vector<Waypoint> all = withLandable(std::move(given), options);
     const std::size_t homeIndex = findHome(all, options);
     const std::uint32_t mapBytes = mapText.empty() ? 0 : mapDataBytes(options, mapText);
+    if (mapBytes > 0) checkMapHome(all[homeIndex], options);
     const Selection selection = selectPoints(all, homeIndex, options.selection);
     reportLeftOut(selection, options, report);
     const std::string tooMany =
