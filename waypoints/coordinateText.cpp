@@ -12,6 +12,10 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+bool anyNonZero(std::string_view digits) {
+    return digits.find_first_not_of('0') != std::string_view::npos;
+}
+
 bool allDigits(std::string_view s) {
     for (const char c : s)
         if (!isDigit(c)) return false;
@@ -74,7 +78,9 @@ CoordinateReading readCupCoordinate(std::string_view text, Axis axis) {
     if (minutes >= 60) return r;
     const std::int64_t units = degrees * kUnitsPerDegree + minutes * kUnitsPerMinute +
                                roundFraction(fraction, kUnitsPerMinute);
-    if (units > degreeLimit(axis) * kUnitsPerDegree) {
+    // 9000.00001N rounds to 90 degrees, and is beyond them all the same.
+    if (units > degreeLimit(axis) * kUnitsPerDegree ||
+        (degrees == degreeLimit(axis) && (minutes > 0 || anyNonZero(fraction)))) {
         r.status = CoordinateReading::kOutOfRange;
         return r;
     }
@@ -98,9 +104,9 @@ CoordinateReading readDecimalDegrees(std::string_view text, Axis axis) {
         r.status = CoordinateReading::kOutOfRange;
         return r;
     }
-    const std::int64_t units =
-        smallNumber(whole) * kUnitsPerDegree + roundFraction(fraction, kUnitsPerDegree);
-    if (units > degreeLimit(axis) * kUnitsPerDegree) {
+    const std::int64_t degrees = smallNumber(whole);
+    const std::int64_t units = degrees * kUnitsPerDegree + roundFraction(fraction, kUnitsPerDegree);
+    if (degrees > degreeLimit(axis) || (degrees == degreeLimit(axis) && anyNonZero(fraction))) {
         r.status = CoordinateReading::kOutOfRange;
         return r;
     }

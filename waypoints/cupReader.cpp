@@ -181,15 +181,8 @@ void Fields::split(std::string_view line, std::size_t number) {
     }
 }
 
-// A text of the file quoted in a message: at most 40 characters of it.
 std::string quoted(const std::string& utf8) {
-    std::string text = utf8;
-    if (text.size() > 40) {
-        std::size_t cut = 40;
-        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-        text = text.substr(0, cut) + "...";
-    }
-    return "\"" + text + "\"";
+    return "\"" + shortened(utf8) + "\"";
 }
 
 // A note given once for the first line it concerns, with the number of lines in all.

@@ -3,14 +3,14 @@
 //   <wpt lat="47.634" lon="7.937"><ele>873</ele><name>Hotzenwald</name>
 //     <desc>Start 130.340</desc><sym>Airport</sym></wpt>
 //
-// GPX has no style of its own; a point's <sym> (else its <type>) gives one:
+// GPX has no style of its own; a point's <type> or <sym> gives one:
 // - a CUP style's name, as our writer and other CUP-aware programs put it ("Gliding
-//   airfield", "Outlanding", "Mountain top", ... in any case);
-// - else a word of it: "glider"/"gliding" a gliding airfield, "airport" a paved one,
-//   "airfield"/"aerodrome"/"airstrip" a grass one, "landing"/"outlanding" an
-//   outlanding (all four landing places, so landable); "summit"/"peak" a mountain top,
-//   "pass" a mountain pass, "bridge", "dam", "tunnel", "castle", "tower" (a mast),
-//   "vor", "ndb" their styles;
+//   airfield", "Outlanding", "Mountain top", ... in any case), in <type>, else in <sym>;
+// - else a word of <sym>, else of <type>: "glider"/"gliding" a gliding airfield,
+//   "airport" a paved one, "airfield"/"aerodrome"/"airstrip" a grass one,
+//   "landing"/"outlanding" an outlanding (all four landing places, so landable);
+//   "summit"/"peak" a mountain top, "pass" a mountain pass, "bridge", "dam", "tunnel",
+//   "castle", "tower" (a mast), "vor", "ndb" their styles;
 // - else the style is unknown.
 #include <array>
 #include <string>
@@ -54,7 +54,7 @@ std::string linePrefix(std::size_t line) {
 }
 
 std::string quoted(std::string_view s) {
-    return "\"" + std::string(s.substr(0, 40)) + (s.size() > 40 ? "...\"" : "\"");
+    return "\"" + shortened(s) + "\"";
 }
 
 // The CUP styles by their names, index = style number.
@@ -121,15 +121,27 @@ std::vector<std::string> wordsOf(const std::string& text) {
     return words;
 }
 
-Style styleOf(std::string_view symbol) {
-    const std::string text = lowered(trimmed(symbol));
-    if (text.empty()) return Style::kUnknown;
+Style styleNamed(std::string_view text) {
+    const std::string name = lowered(trimmed(text));
     for (std::size_t i = 1; i < kStyleNames.size(); ++i)
-        if (text == kStyleNames[i]) return static_cast<Style>(i);
-    const std::vector<std::string> words = wordsOf(text);
+        if (name == kStyleNames[i]) return static_cast<Style>(i);
+    return Style::kUnknown;
+}
+
+Style styleOfWords(std::string_view text) {
+    const std::vector<std::string> words = wordsOf(lowered(text));
     for (const StyleWord& w : kStyleWords)
         for (const std::string& word : words)
             if (word == w.word) return w.style;
+    return Style::kUnknown;
+}
+
+// A style's own name wins over a word, the type's over the symbol's: a symbol is often
+// chosen for the map ("Airport" for any airfield), the type says what the place is.
+Style styleOf(std::string_view symbol, std::string_view type) {
+    for (const Style s :
+         {styleNamed(type), styleNamed(symbol), styleOfWords(symbol), styleOfWords(type)})
+        if (s != Style::kUnknown) return s;
     return Style::kUnknown;
 }
 
@@ -143,7 +155,11 @@ std::string declaredEncoding(std::string_view text) {
     if (open == std::string_view::npos) return "";
     const std::size_t close = declaration.find(declaration[open], open + 1);
     if (close == std::string_view::npos) return "";
-    return lowered(declaration.substr(open + 1, close - open - 1));
+    // Only the letters of an encoding's name: the bytes are not yet known to be text.
+    std::string name;
+    for (const char c : declaration.substr(open + 1, close - open - 1))
+        if (c > ' ' && c < 0x7F) name += lower(c);
+    return name;
 }
 
 // The file's text as UTF-8: as it is when it is UTF-8 (declared or not), converted from
@@ -209,9 +225,9 @@ void GpxReader::read(WaypointFile& file) {
 
 void GpxReader::root(const XmlEvent& e, std::vector<std::string>& notes) {
     if (e.kind != XmlEvent::kStart || e.name != "gpx")
-        throw WaypointFileError(linePrefix(e.line) + "not a GPX file: its first element is <" +
-                                    std::string(e.name.substr(0, 40)) + ">",
-                                e.line);
+        throw WaypointFileError(
+            linePrefix(e.line) + "not a GPX file: its first element is <" + shortened(e.name) + ">",
+            e.line);
     const std::string* version = e.attribute("version");
     if (version && *version != "1.0" && *version != "1.1")
         notes.push_back("GPX version " + quoted(*version) + ": read as GPX 1.1");
@@ -272,8 +288,7 @@ void GpxReader::endChild(std::string_view name, std::size_t line) {
 Waypoint GpxReader::finishPoint() {
     inPoint_ = false;
     if (point_.description.empty()) point_.description = std::move(comment_);
-    point_.style = styleOf(symbol_);
-    if (point_.style == Style::kUnknown) point_.style = styleOf(type_);
+    point_.style = styleOf(symbol_, type_);
     point_.landable = isLandingPlace(point_.style);
     return std::move(point_);
 }

@@ -37,6 +37,13 @@ bool isUtf8(std::string_view bytes) {
     return check.Valid();
 }
 
+std::string shortened(std::string_view utf8, std::size_t limit) {
+    if (utf8.size() <= limit) return std::string(utf8);
+    std::size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(utf8.substr(0, cut)) + "...";
+}
+
 void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);

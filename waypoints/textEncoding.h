@@ -15,6 +15,11 @@ extern const char* const kWindows1252Note;
 // Whether the bytes are valid UTF-8 as a whole (ASCII is).
 bool isUtf8(std::string_view bytes);
 
+// A text of the file as a message quotes it: at most `limit` bytes of it, cut between
+// two characters and followed by "..." when it is longer (a hostile field is not
+// repeated whole, and a cut never leaves half a character).
+std::string shortened(std::string_view utf8, std::size_t limit = 40);
+
 // Appends the code point as UTF-8; one beyond U+10FFFF or a surrogate must not come here.
 void appendUtf8(std::string& out, char32_t codePoint);
 

@@ -13,6 +13,9 @@ namespace {
 // GPX nests a handful of levels; a file nested deeper than this is no GPX file, and the
 // limit keeps a hostile one from growing the stack of open elements without end.
 constexpr std::size_t kMaxDepth = 256;
+// A GPX element has a handful of attributes; the limit keeps the check for a repeated
+// one (each against those before it) from growing with the square of a hostile tag.
+constexpr std::size_t kMaxAttributes = 256;
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -36,8 +39,7 @@ bool isXmlChar(std::uint64_t c) {
 }
 
 std::string shown(std::string_view s) {
-    if (s.size() > 30) return std::string(s.substr(0, 30)) + "...";
-    return std::string(s);
+    return shortened(s, 30);
 }
 
 }  // namespace
@@ -179,6 +181,9 @@ void XmlScanner::startTag() {
         if (pos_ >= text_.size()) fail("the file ends inside the tag <" + shown(qualified) + ">");
         if (text_[pos_] == '>' || startsWith("/>")) break;
         if (pos_ == before) fail("no blank before an attribute of <" + shown(qualified) + ">");
+        if (event_.attributes.size() >= kMaxAttributes)
+            fail("more than " + std::to_string(kMaxAttributes) + " attributes in <" +
+                 shown(qualified) + ">");
         XmlAttribute a;
         const std::string_view attributeName = name();
         a.name = localName(attributeName);
@@ -192,9 +197,11 @@ void XmlScanner::startTag() {
         if (quote != '"' && quote != '\'')
             fail("the value of the attribute " + shown(attributeName) + " is not in quotes");
         moveTo(pos_ + 1);
+        const std::size_t valueLine = line_;
         for (;;) {
             if (pos_ >= text_.size())
-                fail("the value of the attribute " + shown(attributeName) + " is not closed");
+                fail("the value of the attribute " + shown(attributeName) + " is not closed",
+                     valueLine);
             const char c = text_[pos_];
             if (c == quote) break;
             if (c == '<') fail("a \"<\" in the value of the attribute " + shown(attributeName));
