@@ -44,7 +44,8 @@ void appendBare(std::string& out, const std::string& text) {
 void appendAngle(std::string& out, std::int32_t units, bool latitude) {
     const std::int64_t magnitude = std::llabs(std::int64_t(units));
     const std::int64_t thousandths = (magnitude + 3) / 6;
-    const char hemisphere = latitude ? (units < 0 ? 'S' : 'N') : (units < 0 ? 'W' : 'E');
+    const bool negative = units < 0 && thousandths != 0;
+    const char hemisphere = latitude ? (negative ? 'S' : 'N') : (negative ? 'W' : 'E');
     char text[24];
     std::snprintf(text, sizeof text, latitude ? "%02lld%02lld.%03lld%c" : "%03lld%02lld.%03lld%c",
                   static_cast<long long>(thousandths / 60000),

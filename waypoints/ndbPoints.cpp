@@ -1,6 +1,7 @@
 // The points of an NDB file as turnpoints, read through the database's own parser so that
 // a file is taken exactly as ptchk32 and the upload take it.
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -96,6 +97,33 @@ std::string errorText(const ParseDBfile::ErrorEntry& e) {
     return "line " + std::to_string(e.lineNumber) + ": " + e.text;
 }
 
+// The parser's messages that leave every point as the file meant it: a character shown
+// as '.', a text cut short, a record skipped that holds no point, a doubtful header. Any
+// other message of a point record means a field that was not stored and the fields after
+// it lost, a point at 0:00N 0:00E or without its name: such a file is refused, as the
+// upload refuses it.
+bool leavesPointsWhole(const char* text) {
+    static const char* const kPrefixes[] = {
+        "T and L records are ignored",  "Character '",
+        "name or description too long", "Duplicate point name",
+        "The specified home point",     "The home point",
+        "invalid Timezone field",       "missing Magvar field",
+        "invalid Magvar field",         "missing Home field",
+        "invalid Home field",           "Unrecognized record",
+        "Illegal point record",
+    };
+    for (const char* prefix : kPrefixes)
+        if (std::strncmp(text, prefix, std::strlen(prefix)) == 0) return true;
+    return false;
+}
+
+// The first error that makes the points unusable, or null.
+const ParseDBfile::ErrorEntry* refusingError(const ParseDBfile& db) {
+    for (int i = 0; i < db.errorCount; ++i)
+        if (!leavesPointsWhole(db.errors[i].text)) return &db.errors[i];
+    return nullptr;
+}
+
 }  // namespace
 
 WaypointFile readNdbPoints(std::string_view bytes) {
@@ -112,14 +140,18 @@ WaypointFile readNdbPoints(std::string_view bytes) {
     // A good map data image stays the current one; it must not point into a buffer that
     // is about to go.
     PF_MapDataAccessor::SetBlobAddress(nullptr, 0);
-    if (db->fatalCount > 0) {
-        const ParseDBfile::ErrorEntry& first = db->errors[0];
-        std::string message = "the NDB file has errors (check it with ptchk32); first: ";
-        throw WaypointFileError(message + first.text, std::size_t(first.lineNumber));
-    }
+    if (const ParseDBfile::ErrorEntry* e = refusingError(*db))
+        throw WaypointFileError(
+            std::string("the NDB file has errors (ptchk32 lists them): ") + e->text,
+            std::size_t(e->lineNumber));
     WaypointFile file;
     noteHeader(db->site, file.notes);
-    for (int i = 0; i < db->errorCount; ++i) file.notes.push_back(errorText(db->errors[i]));
+    // A header without a home point names none; the parser still looks for a blank name.
+    const char* const kNoSuchHome = "The specified home point";
+    for (int i = 0; i < db->errorCount; ++i)
+        if (!db->site.homeIsUnknown() ||
+            std::strncmp(db->errors[i].text, kNoSuchHome, std::strlen(kNoSuchHome)) != 0)
+            file.notes.push_back(errorText(db->errors[i]));
     file.points.reserve(db->site.pointCount);
     for (int i = 0; i < db->site.pointCount; ++i)
         file.points.push_back(toWaypoint(db->Points()[i]));
