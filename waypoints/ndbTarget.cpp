@@ -76,8 +76,14 @@ std::size_t findHome(const std::vector<Waypoint>& points, const Options& options
     return found[0];
 }
 
-// Bytes of the map data in a converter's output file, checked as the check program does.
-std::uint32_t mapDataBytes(const Options& options, const std::string& mapText) {
+// The map data of a converter's output file, checked as the check program checks it.
+struct MapData {
+    std::uint32_t bytes = 0;
+    std::int32_t homeLatitude = 0;  // the point the map is drawn around
+    std::int32_t homeLongitude = 0;
+};
+
+MapData readMapData(const Options& options, const std::string& mapText) {
     std::vector<std::uint8_t> buffer(NAVmapHeaderT::kMaxImageBytes);
     std::istringstream in(mapText);
     ParseDBfile parse(in, options.mapFile.c_str(), buffer.data(), buffer.size(),
@@ -85,26 +91,27 @@ std::uint32_t mapDataBytes(const Options& options, const std::string& mapText) {
     if (parse.errorCount > 0)
         throw Failure{2, options.mapFile + ", line " + std::to_string(parse.errors[0].lineNumber) +
                              ": " + parse.errors[0].text};
-    if (parse.mapBytesRead == 0 || !PF_MapDataAccessor::airspaceDataAvailable())
-        throw Failure{3, options.mapFile +
-                             " holds no map data: give the -O file of tnpconv or "
-                             "openairconv"};
-    return parse.mapBytesRead;
+    const NAVmapHeaderT* header = PF_MapDataAccessor::GetMapHdr();
+    if (parse.mapBytesRead == 0 || header == nullptr)
+        throw Failure{
+            3, options.mapFile + " holds no map data: give the -O file of tnpconv or openairconv"};
+    MapData map{parse.mapBytesRead, header->mapHomePoint.latitude, header->mapHomePoint.longitude};
+    // The image lives in this function's buffer only.
+    PF_MapDataAccessor::SetBlobAddress(nullptr, 0);
+    return map;
 }
 
 // The map data must be drawn around the site's home: the parser refuses a map home more
 // than 300 km away, measured as it measures (flat, in degrees of latitude).
-void checkMapHome(const Waypoint& home, const Options& options) {
-    const NAVmapHeaderT* map = PF_MapDataAccessor::GetMapHdr();
-    const double dLat = (double(map->mapHomePoint.latitude) - home.latitudeLLS) / 360000.0;
-    const double dLon = (double(map->mapHomePoint.longitude) - home.longitudeLLS) / 360000.0;
+void checkMapHome(const MapData& map, const Waypoint& home, const Options& options) {
+    const double dLat = (double(map.homeLatitude) - home.latitudeLLS) / 360000.0;
+    const double dLon = (double(map.homeLongitude) - home.longitudeLLS) / 360000.0;
     const double km = std::sqrt(dLat * dLat + dLon * dLon) * 111.1949266967614;
     if (km <= 300) return;
     throw Failure{2, "the map data of " + options.mapFile + " is drawn around a point " +
                          std::to_string(std::lround(km)) + " km from the home point " +
                          options.home +
-                         " (at most 300 km): convert it with the home point's "
-                         "coordinates"};
+                         " (at most 300 km): convert it with the home point's coordinates"};
 }
 
 void reportLeftOut(const Selection& s, const Options& options, std::ostream& report) {
@@ -133,6 +140,7 @@ void checkWithParser(const std::string& text, const Options& options) {
                                      NAVmapHeaderT::kMaxImageBytes);
     std::istringstream in(text);
     ParseDBfile parse(in, options.output.c_str(), buffer.data(), buffer.size(), true);
+    PF_MapDataAccessor::SetBlobAddress(nullptr, 0);  // the image dies with the buffer
     if (parse.errorCount == 0) return;
     std::string message = "the NDB text does not read back without errors:";
     for (int i = 0; i < parse.errorCount; ++i)
@@ -145,8 +153,12 @@ NdbResult build(std::vector<Waypoint> given, const Options& options, const std::
                 std::ostream& report) {
     const std::vector<Waypoint> all = withLandable(std::move(given), options);
     const std::size_t homeIndex = findHome(all, options);
-    const std::uint32_t mapBytes = mapText.empty() ? 0 : mapDataBytes(options, mapText);
-    if (mapBytes > 0) checkMapHome(all[homeIndex], options);
+    std::uint32_t mapBytes = 0;
+    if (!mapText.empty()) {
+        const MapData map = readMapData(options, mapText);
+        checkMapHome(map, all[homeIndex], options);
+        mapBytes = map.bytes;
+    }
     const Selection selection = selectPoints(all, homeIndex, options.selection);
     reportLeftOut(selection, options, report);
     const std::string tooMany =
