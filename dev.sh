@@ -21,8 +21,8 @@ PACKAGE_PKGS="dpkg-dev file g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix"
 # Packages of the lanes that need more than BASE_PKGS.
 declare -A LANE_PKGS=(
     # The Linux lanes check mapview's picture and GeoJSON with rsvg-convert and GDAL.
-    [native]="librsvg2-bin gdal-bin libxml2-utils"
-    [sanitize]="librsvg2-bin gdal-bin libxml2-utils"
+    [native]="librsvg2-bin gdal-bin libxml2-utils gpsbabel"
+    [sanitize]="librsvg2-bin gdal-bin libxml2-utils gpsbabel"
     [win64]="g++-mingw-w64-x86-64-posix wine64 python3"
     [win32]="g++-mingw-w64-i686-posix"
     [i686]="g++-i686-linux-gnu qemu-user-static"

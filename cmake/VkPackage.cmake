@@ -36,7 +36,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "PC tools for the VK40 glide computer")
 set(CPACK_PACKAGE_DESCRIPTION
   "Console programs for the VK40 glide computer: convert TNP and OpenAir airspace\n\
 files to its map data and show that as a picture, check its navigation\n\
-database (NDB) files, load its firmware over a serial line, validate and\n\
+database (NDB) files, make them from CUP and GPX turnpoint files and\n\
+back, load its firmware over a serial line, validate and\n\
 summarise its IGC flight logs, and\n\
 play the instrument on a serial line to try the programs without one.\n\
 Each program has a manual page; the README and samples are in\n\

@@ -37,8 +37,8 @@ show() {
   [ "$rc" = 0 ] || printf '(exit code %d)\n' "$rc"
 }
 
-cp "$here/LINDHOF.NDB" "$here/lindhof.tnp" "$here/lindhof.oa" "$here/37FQ0421.IGC" .
-inputs=(LINDHOF.NDB lindhof.tnp lindhof.oa 37FQ0421.IGC)
+cp "$here/LINDHOF.NDB" "$here/lindhof.tnp" "$here/lindhof.oa" "$here/37FQ0421.IGC" "$here/CLUB.CUP" .
+inputs=(LINDHOF.NDB lindhof.tnp lindhof.oa 37FQ0421.IGC CLUB.CUP)
 echo "Working in $out (the sample files are copied here; programs from $bin)"
 
 heading "ptchk32: check the sample navigation database before it goes to the VK40"
@@ -53,6 +53,11 @@ cat LINDHOF.NDB lindhof_map.txt >LINDHOF_AIRSPACE.NDB
 show ptchk32 LINDHOF_AIRSPACE.NDB
 echo '$ ptchk32 -d LINDHOF_AIRSPACE.NDB > LINDHOF_AIRSPACE-dump.txt    (every airspace as stored)'
 ptchk32 -d LINDHOF_AIRSPACE.NDB >LINDHOF_AIRSPACE-dump.txt || true
+
+heading "wptconv: the club's turnpoints (CUP) and the map data as one site database, and back to GPX"
+show wptconv CLUB.CUP -O CLUB_SITE.NDB --home LINDHOF --description "Lindhof club site" --timezone 1:00 --magvar 3.5 --map lindhof_map.txt
+show ptchk32 CLUB_SITE.NDB
+show wptconv CLUB_SITE.NDB -O club_site.gpx
 
 heading "mapview: what the VK40 will draw of it, as a picture and as GeoJSON"
 show mapview lindhof_map.txt --svg lindhof_map.svg --geojson lindhof_map.geojson

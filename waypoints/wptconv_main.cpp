@@ -1,0 +1,7 @@
+#include <iostream>
+
+#include "wptconvRun.h"
+
+int main(int argc, char** argv) {
+    return waypoints::runWptconv(argc, argv, std::cout, std::cerr);
+}
