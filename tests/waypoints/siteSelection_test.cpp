@@ -57,9 +57,9 @@ TEST(SiteSelectionTest, FiltersCountWhatTheyLeaveOutAndKeepTheHome) {
 }
 
 TEST(SiteSelectionTest, CapacityErrorNamesTheRoomTheMostPointsAndARadius) {
-    std::vector<std::pair<int, Style>> spec;
-    for (int i = 0; i < 1000; ++i) spec.push_back({i / 10, Style::kWaypoint});
-    const auto points = pointsNorth(spec);
+    std::vector<std::pair<int, Style>> kmAndStyle;
+    for (int i = 0; i < 1000; ++i) kmAndStyle.push_back({i / 10, Style::kWaypoint});
+    const auto points = pointsNorth(kmAndStyle);
     std::vector<std::size_t> all(points.size());
     for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
 
