@@ -14,9 +14,15 @@ namespace {
 
 // Kilometres per degree of latitude; the map home check uses it for longitude too.
 constexpr double kKmPerDegree = 111.1949266967614;
-constexpr double kMaxMapHomeDistanceKm = 300.0;
 
 }  // namespace
+
+double MapHomeDistanceKm(std::int32_t mapLatitudeLLS, std::int32_t mapLongitudeLLS,
+                         std::int32_t latitudeLLS, std::int32_t longitudeLLS) {
+    const double dLat = (double(mapLatitudeLLS) - latitudeLLS) * kKmPerDegree / 360000.0;
+    const double dLon = (double(mapLongitudeLLS) - longitudeLLS) * kKmPerDegree / 360000.0;
+    return std::sqrt(dLat * dLat + dLon * dLon);
+}
 
 ParseDBfile::ParseDBfile(const char* name, void* buffer, std::size_t size, bool sort)
     : ParseDBfile_base(name),
@@ -162,13 +168,8 @@ void ParseDBfile::CheckMapHome(const NAVmapHeaderT& map) {
     const int home = FindPoint(site.homeName);
     if (home < 0) return;
     const NAVdbPoint& pt = Points()[home];
-    // Flat distance in degrees of latitude: the map's own coordinates only reach about
-    // 1300 km, and this only has to catch map data of another area.
-    const double dLat =
-        (double(map.mapHomePoint.latitude) - pt.latitudeLLS) * kKmPerDegree / 360000.0;
-    const double dLon =
-        (double(map.mapHomePoint.longitude) - pt.longitudeLLS) * kKmPerDegree / 360000.0;
-    const double distance = std::sqrt(dLat * dLat + dLon * dLon);
+    const double distance = MapHomeDistanceKm(map.mapHomePoint.latitude, map.mapHomePoint.longitude,
+                                              pt.latitudeLLS, pt.longitudeLLS);
     if (distance > kMaxMapHomeDistanceKm) {
         char message[96];
         std::snprintf(message, sizeof message,

@@ -19,6 +19,14 @@
 #include "database.h"
 #include "mapdata.h"
 
+// How far the map data's home lies from a point, as the check measures it: flat, in
+// degrees of latitude, since the map's own coordinates reach only about 1300 km and the
+// check only has to catch map data of another area. More than kMaxMapHomeDistanceKm from
+// the site's home point is an error.
+constexpr double kMaxMapHomeDistanceKm = 300.0;
+double MapHomeDistanceKm(std::int32_t mapLatitudeLLS, std::int32_t mapLongitudeLLS,
+                         std::int32_t latitudeLLS, std::int32_t longitudeLLS);
+
 struct ParseException {
     int lineNumber;
     bool hasLine;  // false for every exception the parser throws

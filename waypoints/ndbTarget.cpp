@@ -101,13 +101,12 @@ MapData readMapData(const Options& options, const std::string& mapText) {
     return map;
 }
 
-// The map data must be drawn around the site's home: the parser refuses a map home more
-// than 300 km away, measured as it measures (flat, in degrees of latitude).
+// The map data must be drawn around the site's home, as the check program requires; said
+// here before the points are chosen, in the program's words.
 void checkMapHome(const MapData& map, const Waypoint& home, const Options& options) {
-    const double dLat = (double(map.homeLatitude) - home.latitudeLLS) / 360000.0;
-    const double dLon = (double(map.homeLongitude) - home.longitudeLLS) / 360000.0;
-    const double km = std::sqrt(dLat * dLat + dLon * dLon) * 111.1949266967614;
-    if (km <= 300) return;
+    const double km =
+        MapHomeDistanceKm(map.homeLatitude, map.homeLongitude, home.latitudeLLS, home.longitudeLLS);
+    if (km <= kMaxMapHomeDistanceKm) return;
     throw Failure{2, "the map data of " + options.mapFile + " is drawn around a point " +
                          std::to_string(std::lround(km)) + " km from the home point " +
                          options.home +
